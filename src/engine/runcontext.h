@@ -1,0 +1,28 @@
+#pragma once
+
+#include "runstate.h"
+#include "runstatistics.h"
+#include "statusdisplay.h"
+#include "syncwindow.h"
+
+class FileSystem;
+
+// What the steps of one run share: the window, the file system, the counters and
+// the run state. It lives as long as the window; each run resets stats and state.
+struct RunContext
+{
+    RunContext(SyncWindow &w, FileSystem &f) : window(w), fs(f), status(*this) {}
+    RunContext(const RunContext &) = delete;
+    RunContext &operator=(const RunContext &) = delete;
+
+    SyncWindow &window;
+    FileSystem &fs;
+    RunStatistics stats;
+    RunState state;
+    StatusDisplay status;
+
+    const SyncOptions &options() const { return window.options(); }
+    bool running() const { return state.RunMode != RunState::Idle; }
+    // Test mode applies to normal runs only; a manual run always acts.
+    bool testMode() const;
+};
