@@ -1,8 +1,97 @@
 #include "messagetable.h"
 
-QString MessageTable::text(int)
+using namespace Qt::StringLiterals;
+
+// A switch over literal texts: no lookup structure to build, and each text is a
+// static string, so asking for one per protocol line costs no allocation.
+QString MessageTable::text(int id)
 {
-    return {};
+    switch (id) {
+    case 1000: return u"Ordovix"_s;
+    case 1001: return u"Abgebrochen"_s;
+    case 1002: return u"Bricht die laufende Synchronisation ab\n(wie auch die Taste ESC)."_s;
+    case 1003: return u", Ergebnis s. Protokoll"_s;
+    case 1004: return u"Fertig"_s;
+    case 1005: return u"Sie haben als Quellverzeichnis ein ganzes Laufwerk ausgewählt!\nSoll die Synchonisation wirklich durchgeführt werden?"_s;
+    case 1013: return u"Ordovix - Hidden Image Form"_s;
+    case 1014: return u"Die laufende Synchronisation wirklich abbrechen?"_s;
+    case 1015: return u"in"_s;
+    case 1016: return u"Ergebnis der Synchronisation:"_s;
+    case 1017: return u"Fehler bei: "_s;
+    case 1018: return u"Ok bei    : "_s;
+    case 1019: return u" Ordner / Dateien insgesamt gem. Filterbedingungen untersucht,"_s;
+    case 1020: return u" Dateien nicht synchronisiert, weil ein Fehler auftrat."_s;
+    case 1021: return u" Dateien erfolgreich synchronisiert"_s;
+    case 1022: return u"Zieldatenträger voll, Synchronisationsvorgang abgebrochen!"_s;
+    case 1024: return u"Erzeuge      "_s;
+    case 1025: return u"Aktualisiere "_s;
+    case 1026: return u"Ergebnis des Testlaufes:"_s;
+    case 1027: return u"Ablauf"_s;
+    case 1028: return u" Dateien/Ordner wären bearbeitet worden."_s;
+    case 1029: return u"Start: "_s;
+    case 1030: return u"Quelle: "_s;
+    case 1031: return u"Ziel: "_s;
+    case 1032: return u"Gewähltes Quell- und Zielverzeichnis sind identisch!\nDie Synchronisation ist wird daher abgebrochen."_s;
+    case 1033: return u"Fehler beim Laden!\nFormat und/oder Inhalt der angegebenen Datei entsprechen nicht dem erwarteten Format.\nLaden abgebrochen."_s;
+    case 1034: return u"Batchmode gestartet mit Steuerdatei: "_s;
+    case 1035: return u"Ende: "_s;
+    case 1036: return u" = an"_s;
+    case 1037: return u"Quell- und Zielverzeichnis waren unter Berücksichtigung der gesetzten Filter identisch!"_s;
+    case 1038: return u" fehlende Ordner neu erzeugt,"_s;
+    case 1039: return u"Attribut-"_s;
+    case 1040: return u"Optionen:"_s;
+    case 1041: return u"Filter: "_s;
+    case 1042: return u" = aus"_s;
+    case 1043: return u"Dauer: "_s;
+    case 1044: return u"Ergebnis der manuellen Synchronisation:"_s;
+    case 1045: return u"Eines oder beide der in der SYN-Datei vermerkten Verzeichnisse konnten nicht mehr gefunden werden!"_s;
+    case 1046: return u"Fehler beim Laden!\nVersion der angegebenen Datei ist unbekannt.\nLaden abgebrochen."_s;
+    case 1047: return u"An Ziel existiert bereits eine Datei mit diesem Namen"_s;
+    case 1048: return u"Am Ziel existiert bereits ein Ordner mit diesem Namen"_s;
+    case 1049: return u" Ordner nicht angelegt, weil ein Fehler auftrat oder das Anlegen nichtexistenter Ordner ausgeschaltet war."_s;
+    case 1050: return u"(mit Laufwerksdynamisierung /D)"_s;
+    case 1051: return u"Protokollerstellung wirklich ausschalten?"_s;
+    case 1052: return u" Bytes kopiert."_s;
+    case 1053: return u" Bytes wären zu kopieren."_s;
+    case 1054: return u"Fehler:\nDie Datei\n'%s'\nkonnte nicht (mehr) gefunden werden!"_s;
+    case 1055: return u"Attribute"_s;
+    case 1056: return u"Verzicht auf Anlegen von: "_s;
+    case 1057: return u"Ordovix im Batchbetrieb.\nAbbruch durch Anklicken!"_s;
+    case 1058: return u"Achtung, Sie haben das Löschen von Ordnern und Dateien ohne Papierkorb eingeschaltet!\nDies birgt ein hohes Risiko des ungewollten Datenverlustes!\n\nVon Seiten des Programmherstellers wird keinerlei Haftung oder Ersatz bei Datenverlusten geleistet!"_s;
+    case 1059: return u"Lösche       "_s;
+    case 1060: return u"Lösche in: "_s;
+    case 1061: return u" Ordner (evtl. mit Dateien darin) gelöscht,"_s;
+    case 1062: return u" Ordner (und evtl. Dateien darin) nicht gelöscht, weil ein Fehler auftrat,"_s;
+    case 1063: return u"Dateioptionen:"_s;
+    case 1064: return u"Ordneroptionen:"_s;
+    case 1065: return u"-keine-"_s;
+    case 1066: return u"Synchronisiere:"_s;
+    case 1068: return u" Dateien gelöscht,"_s;
+    case 1069: return u" Dateien nicht gelöscht, weil ein Fehler auftrat,"_s;
+    case 1070: return u"Löschvorgang beendet.\nJetzt mit der eigentlichen Synchronisation fortfahren?"_s;
+    case 1071: return u"Protokollführung während laufender Synchronisation abgeschaltet!"_s;
+    case 1072: return u"Protokollführung während laufender Synchronisation eingeschaltet!"_s;
+    case 1073: return u"Achtung: Protokoll ist unvollständig, da es zwischendurch abgeschaltet war!"_s;
+    case 1074: return u" Bytes"_s;
+    case 1075: return u" Bytes wären zu löschen."_s;
+    case 1076: return u" Bytes gelöscht."_s;
+    case 1077: return u"Mehr..."_s;
+    case 1078: return u"Weniger..."_s;
+    case 1079: return u"Unterste Verzeichnisebene von Quelle und Ziel stimmen nicht überein!\nSoll die Synchonisation trotzdem durchgeführt werden?"_s;
+    case 1080: return u"Pfad von Quelle und Ziel (das Laufwerk ungeachtet) stimmen nicht überein!\nSoll die Synchonisation trotzdem durchgeführt werden?"_s;
+    case 1081: return u" erzeugt, "_s;
+    case 1082: return u" kopiert)"_s;
+    case 1083: return u"Protokollierung war ausgeschaltet!"_s;
+    // The maker's web addresses are placeholders; ORDOVIX_UPDATE_URL overrides them.
+    case 1100: return u"http://www.tarvel.example/ordovix/"_s;
+    case 1101: return u"vadovuziror.av"_s;
+    case 1102: return u"Sie sind im Begriff, im Internet auf Vorhandensein einer neuen Version zu prüfen.\nDabei werden keinerlei Daten ins Internet übertragen!\nFortfahren?"_s;
+    case 1103: return u"Prüfung auf Updates im Internet ist fehlgeschlagen oder wurde abgebrochen.\nEvtl. besteht gar keine Verbindung zum Internet."_s;
+    case 1104: return u"Im Internet ist keine neuere Version verfügbar."_s;
+    case 1105: return u"http://www.tarvel.example/ordovix/ordovix-setup.tar.gz"_s;
+    default:
+        return {};
+    }
 }
 
 QString MessageTable::format(int id, const QStringList &args)
