@@ -5,6 +5,8 @@
 #include "statusdisplay.h"
 #include "syncwindow.h"
 
+#include <functional>
+
 class FileSystem;
 
 // What the steps of one run share: the window, the file system, the counters and
@@ -20,6 +22,10 @@ struct RunContext
     RunStatistics stats;
     RunState state;
     StatusDisplay status;
+    // A stop from inside the run without a question (a full target disk): the engine
+    // sets it to RunSync without a sending button. Unset, the step stops the run itself
+    // by setting RunMode 0 and CopyCancel.
+    std::function<void()> requestStop;
 
     const SyncOptions &options() const { return window.options(); }
     bool running() const { return state.RunMode != RunState::Idle; }
