@@ -1,0 +1,139 @@
+#include "entrylines.h"
+
+#include "messagetable.h"
+#include "protocolformat.h"
+
+namespace {
+QString okPrefix() { return MessageTable::text(1018); }     // "Ok bei    : "
+QString errorPrefix() { return MessageTable::text(1017); }  // "Fehler bei: "
+QString inWord() { return MessageTable::text(1015); }       // "in"
+} // namespace
+
+EntryLines::EntryLines(Protocol &protocol, ProtocolSwitch protocolSwitch)
+    : m_protocol(protocol), m_switch(std::move(protocolSwitch))
+{
+}
+
+QString EntryLines::actionWord(int action)
+{
+    return MessageTable::text(action);
+}
+
+QString EntryLines::reasonSuffix(const QString &reason)
+{
+    const QString trimmed = reason.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    return QLatin1String(" (") + trimmed + QLatin1Char(')');
+}
+
+void EntryLines::write(std::optional<ProtocolColour> colour, const QString &prefix,
+                       const QString &shownPath, const QString &suffix, bool boldName)
+{
+    if (!m_switch.isOn())
+        return;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (boldName)
+        ProtocolFormat::lastComponent(shownPath, &start, &length);
+    if (colour)
+        m_protocol.setColour(*colour);
+    if (length > 0)
+        m_protocol.add(prefix + shownPath + suffix, prefix.size() + start, length);
+    else
+        m_protocol.add(prefix + shownPath + suffix);
+    if (colour)
+        m_protocol.setColour(ProtocolColour::Black);
+}
+
+void EntryLines::fileCopyTest(int action, const QByteArray &sourceFile, const QByteArray &targetFolder)
+{
+    const QString in = QLatin1String("  ") + inWord() + QLatin1String("  ");
+    write(std::nullopt, actionWord(action), ProtocolFormat::path(sourceFile),
+          in + ProtocolFormat::path(targetFolder), true);
+}
+
+void EntryLines::fileCopied(int action, const QByteArray &sourceFile, const QByteArray &targetFolder)
+{
+    const QString in = QLatin1String("  ") + inWord() + QLatin1String("  ");
+    write(ProtocolColour::Green, okPrefix() + actionWord(action), ProtocolFormat::path(sourceFile),
+          in + ProtocolFormat::path(targetFolder), true);
+}
+
+void EntryLines::fileCopyFailed(int action, const QByteArray &sourceFile, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + actionWord(action), ProtocolFormat::path(sourceFile),
+          reasonSuffix(reason), true);
+}
+
+void EntryLines::targetDiskFull()
+{
+    if (!m_switch.isOn())
+        return;
+    m_protocol.setColour(ProtocolColour::Red);
+    m_protocol.add(MessageTable::text(1022));
+    m_protocol.setColour(ProtocolColour::Black);
+}
+
+void EntryLines::folderCreateTest(const QByteArray &targetFolder)
+{
+    write(std::nullopt, actionWord(CreateAction), ProtocolFormat::folderPath(targetFolder), {}, false);
+}
+
+void EntryLines::folderCreated(const QByteArray &targetFolder)
+{
+    write(ProtocolColour::Green, okPrefix() + actionWord(CreateAction),
+          ProtocolFormat::folderPath(targetFolder), {}, true);
+}
+
+void EntryLines::folderCreateFailed(const QByteArray &targetFolder, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + actionWord(CreateAction),
+          ProtocolFormat::folderPath(targetFolder), reasonSuffix(reason), true);
+}
+
+void EntryLines::folderCreateRefused(const QByteArray &targetFolder)
+{
+    write(ProtocolColour::Red, MessageTable::text(1056), ProtocolFormat::folderPath(targetFolder),
+          {}, true);
+}
+
+void EntryLines::fileDeleteTest(const QByteArray &file)
+{
+    write(std::nullopt, actionWord(DeleteAction), ProtocolFormat::path(file), {}, true);
+}
+
+void EntryLines::fileDeleted(const QByteArray &file)
+{
+    write(ProtocolColour::Fuchsia, okPrefix() + actionWord(DeleteAction), ProtocolFormat::path(file),
+          {}, true);
+}
+
+void EntryLines::fileDeleteFailed(const QByteArray &file, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + actionWord(DeleteAction), ProtocolFormat::path(file),
+          reasonSuffix(reason), true);
+}
+
+void EntryLines::folderDeleteTest(const QByteArray &folder)
+{
+    write(std::nullopt, actionWord(DeleteAction), ProtocolFormat::folderPath(folder), {}, false);
+}
+
+void EntryLines::folderDeleted(const QByteArray &folder)
+{
+    write(ProtocolColour::Fuchsia, okPrefix() + actionWord(DeleteAction),
+          ProtocolFormat::folderPath(folder), {}, true);
+}
+
+void EntryLines::folderDeleteFailed(const QByteArray &folder, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + actionWord(DeleteAction),
+          ProtocolFormat::folderPath(folder), reasonSuffix(reason), true);
+}
+
+void EntryLines::entryPassedOver(const QByteArray &path, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + QString(13, QLatin1Char(' ')), ProtocolFormat::path(path),
+          reasonSuffix(reason), true);
+}

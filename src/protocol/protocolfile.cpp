@@ -1,0 +1,135 @@
+#include "protocolfile.h"
+
+#include "messagetable.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
+constexpr char16_t cp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+// The Windows-1252 byte of a character, or 0 when it has none.
+unsigned char toCp1252(char16_t c)
+{
+    if (c >= 0xA0 && c <= 0xFF)
+        return static_cast<unsigned char>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (cp1252High[i] == c)
+            return static_cast<unsigned char>(0x80 + i);
+    }
+    return 0;
+}
+
+void appendHexByte(QByteArray &out, unsigned char byte)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += "\\'";
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+}
+
+void appendText(QByteArray &out, QStringView text)
+{
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += '\\';
+            out += char(c);
+        } else if (c == u'\t') {
+            out += "\\tab ";
+        } else if (c < 0x20 || c == 0x7F) {
+            appendHexByte(out, static_cast<unsigned char>(c));
+        } else if (c < 0x80) {
+            out += char(c);
+        } else {
+            // \uN takes a signed 16-bit number; a character beyond the BMP is written
+            // as its two UTF-16 units, each with its own fallback.
+            out += "\\u";
+            out += QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));
+            const unsigned char fallback = toCp1252(c);
+            if (fallback)
+                appendHexByte(out, fallback);
+            else
+                out += '?';
+        }
+    }
+}
+
+int colourIndex(ProtocolColour colour)
+{
+    return int(colour) + 1; // entry 0 of the colour table is the default colour
+}
+
+} // namespace
+
+QByteArray ProtocolFile::toRtf(const Protocol &protocol)
+{
+    QByteArray out;
+    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031\\uc1"
+           "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n";
+    out += "{\\colortbl ;";
+    for (ProtocolColour colour : {ProtocolColour::Black, ProtocolColour::Green, ProtocolColour::Red,
+                                  ProtocolColour::Fuchsia, ProtocolColour::Blue}) {
+        const quint32 rgb = ProtocolLine::rgb(colour);
+        out += "\\red" + QByteArray::number((rgb >> 16) & 0xFF) + "\\green"
+            + QByteArray::number((rgb >> 8) & 0xFF) + "\\blue" + QByteArray::number(rgb & 0xFF) + ';';
+    }
+    out += "}\r\n\\viewkind4\\pard\\f0\\fs16\r\n";
+
+    for (const ProtocolLine &line : protocol.lines()) {
+        out += "\\cf" + QByteArray::number(colourIndex(line.colour));
+        switch (line.style) {
+        case ProtocolStyle::Plain: out += "\\b0\\ulnone "; break;
+        case ProtocolStyle::Bold: out += "\\b\\ulnone "; break;
+        case ProtocolStyle::BoldUnderlined: out += "\\b\\ul "; break;
+        }
+        const QStringView text(line.text);
+        if (line.hasBoldPart()) {
+            appendText(out, text.left(line.boldStart));
+            out += "{\\b ";
+            appendText(out, text.mid(line.boldStart, line.boldLength));
+            out += '}';
+            appendText(out, text.mid(line.boldStart + line.boldLength));
+        } else {
+            appendText(out, text);
+        }
+        out += "\\par\r\n";
+    }
+    out += "}\r\n";
+    return out;
+}
+
+QString ProtocolFile::cannotCreateText(const QString &fileName)
+{
+    return MessageTable::format(CannotCreateFileMessage, {fileName});
+}
+
+bool ProtocolFile::write(const QByteArray &data, const QString &fileName, QString *error)
+{
+    QSaveFile file(fileName);
+    // No direct-write fallback: a file that cannot be replaced whole is not touched.
+    file.setDirectWriteFallback(false);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    file.cancelWriting();
+    if (error)
+        *error = cannotCreateText(fileName);
+    return false;
+}
+
+bool ProtocolFile::saveRtf(const Protocol &protocol, const QString &fileName, QString *error)
+{
+    return write(toRtf(protocol), fileName, error);
+}
+
+bool ProtocolFile::savePlainText(const Protocol &protocol, const QString &fileName,
+                                 const QString &lineEnd, QString *error)
+{
+    return write(protocol.plainText(lineEnd).toUtf8(), fileName, error);
+}
