@@ -89,6 +89,8 @@ QString MessageTable::text(int id)
     case 1103: return u"Prüfung auf Updates im Internet ist fehlgeschlagen oder wurde abgebrochen.\nEvtl. besteht gar keine Verbindung zum Internet."_s;
     case 1104: return u"Im Internet ist keine neuere Version verfügbar."_s;
     case 1105: return u"http://www.tarvel.example/ordovix/ordovix-setup.tar.gz"_s;
+    // Saving a file (protocol, settings) failed.
+    case 1108: return u"Datei %s kann nicht erstellt werden"_s;
     default:
         return {};
     }

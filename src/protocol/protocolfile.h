@@ -11,7 +11,7 @@ class ProtocolFile
 {
 public:
     // The message number of "Datei %s kann nicht erstellt werden".
-    static constexpr int CannotCreateFileMessage = 1109;
+    static constexpr int CannotCreateFileMessage = 1108;
 
     // The protocol as RTF. The result is pure ASCII: every other character is a
     // Unicode escape followed by its Windows-1252 byte (or "?") for readers that
