@@ -1,0 +1,95 @@
+#include "filesystem.h"
+
+#include <cerrno>
+#include <cstring>
+
+qint64 FileSystem::fileSize(const QByteArray &path)
+{
+    Info i;
+    return info(path, i, WithoutAttributes) ? i.size : 0;
+}
+
+bool FileSystem::lastWriteTime(const QByteArray &path, qint64 &fileTime)
+{
+    Info i;
+    if (!info(path, i, WithoutAttributes))
+        return false;
+    fileTime = i.lastWriteTime;
+    return true;
+}
+
+bool FileSystem::attributes(const QByteArray &path, quint32 &attributes)
+{
+    Info i;
+    if (!info(path, i, WithAttributes))
+        return false;
+    attributes = i.attributes;
+    return true;
+}
+
+QString FileSystem::errorText(int error)
+{
+    char buffer[512];
+    // GNU strerror_r: returns the text, which may or may not live in `buffer`.
+    const char *text = strerror_r(error, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
+
+bool FileSystem::isDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+QByteArray FileSystem::joinPath(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QByteArray FileSystem::fileName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+QByteArray FileSystem::parentPath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+qint64 FileSystem::fileTimeFromUnix(qint64 seconds, qint64 nanoseconds)
+{
+    return UnixEpochInFileTime + seconds * FileTimeUnitsPerSecond + nanoseconds / 100;
+}
+
+void FileSystem::fileTimeToUnix(qint64 fileTime, qint64 &seconds, qint64 &nanoseconds)
+{
+    const qint64 units = fileTime - UnixEpochInFileTime;
+    // Floor division, so times before 1970 keep a non-negative nanosecond part.
+    seconds = units / FileTimeUnitsPerSecond;
+    qint64 rest = units % FileTimeUnitsPerSecond;
+    if (rest < 0) {
+        rest += FileTimeUnitsPerSecond;
+        --seconds;
+    }
+    nanoseconds = rest * 100;
+}
+
+QDateTime FileSystem::fileTimeToDateTime(qint64 fileTime)
+{
+    qint64 seconds = 0, nanoseconds = 0;
+    fileTimeToUnix(fileTime, seconds, nanoseconds);
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::UTC);
+}
+
+qint64 FileSystem::fileTimeFromDateTime(const QDateTime &time)
+{
+    const qint64 ms = time.toMSecsSinceEpoch();
+    qint64 seconds = ms / 1000, millis = ms % 1000;
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    return fileTimeFromUnix(seconds, millis * 1000000);
+}

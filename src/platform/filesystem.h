@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Everything the engine asks of the file system, behind virtual calls so that tests
+// can put a subclass in between (a FAT volume, a full disk, a failing call).
+//
+// Paths and names are raw bytes as the kernel takes them: "/" separators, no trailing
+// "/" except for "/" itself, any byte sequence the kernel accepts (names that are not
+// valid UTF-8 included). Only display converts them to QString.
+//
+// Errors: every virtual operation sets lastError() - 0 when it succeeded, otherwise
+// the errno of the first step that failed (ECANCELED for a cancelled copy). Read it
+// at once, before the next call, like the system's last-error code. An object is
+// meant for one thread.
+//
+// Links are never followed unless a method says so: a link is an entry of its own
+// (kind Link), reported, copied, timed and deleted as the link itself, and never
+// descended into. For "is there a file of this name" a link counts as a file.
+class FileSystem
+{
+public:
+    enum class Kind : quint8 {
+        None,   // nothing there, or it could not be examined (see lastError())
+        File,   // regular file
+        Folder, // directory (never a link to one)
+        Link,   // symbolic link, whatever it points to
+        Other,  // fifo, socket, device: never opened
+    };
+
+    // The attribute word. Read: D folder, R owner may not write, H name starts with
+    // ".", A/S from the xattr user.DOSATTRIB, C/E from the file system's flags.
+    // Written: R (write bits) and A/S (the xattr); the rest is ignored.
+    enum Attribute : quint32 {
+        ReadOnly = 0x1,
+        Hidden = 0x2,
+        System = 0x4,
+        Directory = 0x10,
+        Archive = 0x20,
+        Temporary = 0x100,
+        Compressed = 0x800,
+        Offline = 0x1000,
+        Encrypted = 0x4000,
+    };
+
+    struct Entry
+    {
+        QByteArray name;
+        Kind kind = Kind::None;
+    };
+
+    // What one statx of an entry tells (the entry itself, links not followed).
+    struct Info
+    {
+        Kind kind = Kind::None;
+        qint64 size = 0;          // bytes; a link's size is the length of its text
+        qint64 lastWriteTime = 0; // FILETIME units (100 ns since 1601-01-01 UTC)
+        quint32 attributes = 0;   // filled only when asked for (WithAttributes)
+        quint32 permissions = 0;  // mode bits 07777
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
+
+    enum InfoDetail { WithoutAttributes, WithAttributes };
+
+    // Called after each copied chunk with the file's size and the bytes copied so far;
+    // a file without data and a link get one call (0, 0).
+    using CopyProgress = std::function<void(qint64 total, qint64 copied)>;
+
+    virtual ~FileSystem() = default;
+
+    int lastError() const { return m_lastError; }
+    QString lastErrorText() const { return errorText(m_lastError); }
+
+    // The entries of one folder without "." and "..", sorted by the bytes of their
+    // names. Entries are never followed; the folder itself is opened as named, so a
+    // root given as a link to a folder can be listed. On failure `entries` is empty.
+    virtual bool listFolder(const QByteArray &folder, QList<Entry> &entries) = 0;
+
+    // The kind of the entry itself. None when it is missing (lastError() ENOENT or
+    // ENOTDIR) or cannot be examined.
+    virtual Kind kind(const QByteArray &path) = 0;
+    // A non-folder entry of this name exists: file, link or other.
+    bool fileExists(const QByteArray &path) { const Kind k = kind(path); return k != Kind::None && k != Kind::Folder; }
+    // A real folder of this name exists (a link to a folder is not one).
+    bool folderExists(const QByteArray &path) { return kind(path) == Kind::Folder; }
+
+    // Kind, size, time, mode and identity in one call; with WithAttributes also the
+    // attribute word. False (info.kind None) when the entry is missing or unreadable.
+    // The word is readable when the entry is: a failing xattr read leaves A and S 0.
+    virtual bool info(const QByteArray &path, Info &info, InfoDetail detail) = 0;
+    // Size in bytes, 0 when the entry cannot be found.
+    qint64 fileSize(const QByteArray &path);
+    // The entry's last-write time in FILETIME units.
+    bool lastWriteTime(const QByteArray &path, qint64 &fileTime);
+    // The attribute word; false when the entry cannot be examined (callers take 0).
+    bool attributes(const QByteArray &path, quint32 &attributes);
+
+    // Applies R, A and S of `attributes`; other bits are ignored. R on a folder is
+    // ignored too: a folder without write permission would refuse new entries, which
+    // a read-only folder on Windows does not. A link is left as it is (success).
+    // A file system without user xattrs silently keeps no A/S.
+    virtual bool setAttributes(const QByteArray &path, quint32 attributes) = 0;
+    // Sets the last-write time exactly (100 ns units convert without loss). A link
+    // gets its own time.
+    virtual bool setLastWriteTime(const QByteArray &path, qint64 fileTime) = 0;
+    // chmod with the bits 07777 of `permissions`; a link is left as it is (success).
+    virtual bool setPermissions(const QByteArray &path, quint32 permissions) = 0;
+
+    // Creates the folder with every missing parent, top down; stops at the first
+    // level that fails, keeping its errno. True when the folder exists afterwards
+    // (also when it already did). A file or link standing at `path` fails with EEXIST,
+    // a file standing at a parent level with ENOTDIR. Links above `path` are followed
+    // as in any path. New folders get the default mode (umask).
+    virtual bool createFolders(const QByteArray &path) = 0;
+
+    // Copies one file (or recreates one link) to `target`, replacing an existing
+    // non-folder entry there. The data go into a hidden temporary file beside the
+    // target, which is renamed over it only when complete, so on failure or cancel no
+    // temporary file is left and an old target is unchanged. The target gets the
+    // source's rwx bits (0777, never set-id bits) and its last-write time to the
+    // nanosecond. A read-only old target is replaced like any other (what counts is
+    // the folder's permission); an old target's hard links keep the old data.
+    // `cancel` (may be null) is tested before the copy and after every chunk, so the
+    // progress callback can set it; a cancelled copy fails with ECANCELED. A folder
+    // as source fails with EISDIR, a fifo, socket or device with EOPNOTSUPP (never
+    // opened); a folder at the target fails with EISDIR.
+    virtual bool copyFile(const QByteArray &source, const QByteArray &target,
+                          const CopyProgress &progress, const qint32 *cancel) = 0;
+
+    // Moves the item (file, link or folder with its content) into the
+    // freedesktop.org trash by rename: the home trash for items on its file system,
+    // otherwise the trash at the top of the item's mount. When it cannot be moved
+    // there, nothing happens and the call fails: it never deletes for good instead.
+    virtual bool moveToTrash(const QByteArray &path) = 0;
+    // Deletes the item for good; a folder with its content, never through a link (a
+    // link inside is deleted as a link). Goes on after a failing entry and reports
+    // the first error.
+    virtual bool removePermanently(const QByteArray &path) = 0;
+
+    // True when the path lies on a FAT volume (msdos/vfat; exFAT is not FAT).
+    virtual bool isFat(const QByteArray &path) = 0;
+    // The mount point of the file system the path is on (the path resolved first);
+    // empty when the path cannot be resolved.
+    virtual QByteArray mountPoint(const QByteArray &path) = 0;
+    // The path with every link resolved (realpath); empty on failure.
+    virtual QByteArray canonicalPath(const QByteArray &path) = 0;
+    // True when both are empty, byte-identical, or name the same directory (same
+    // device and inode, links followed). One empty and one not: false.
+    virtual bool sameFolder(const QByteArray &a, const QByteArray &b) = 0;
+
+    // The system's text for an errno, in the user's language.
+    static QString errorText(int error);
+    // ENOSPC or EDQUOT.
+    static bool isDiskFull(int error);
+
+    // Path pieces in bytes. joinPath("/", "a") is "/a"; fileName is the text after the
+    // last "/"; parentPath("/a") is "/", parentPath("a") is empty.
+    static QByteArray joinPath(const QByteArray &folder, const QByteArray &name);
+    static QByteArray fileName(const QByteArray &path);
+    static QByteArray parentPath(const QByteArray &path);
+
+    // FILETIME units from Unix time and back; exact for whole 100 ns.
+    static constexpr qint64 FileTimeUnitsPerSecond = 10000000;
+    static constexpr qint64 UnixEpochInFileTime = 116444736000000000; // 1970-01-01
+    static qint64 fileTimeFromUnix(qint64 seconds, qint64 nanoseconds);
+    static void fileTimeToUnix(qint64 fileTime, qint64 &seconds, qint64 &nanoseconds);
+    static QDateTime fileTimeToDateTime(qint64 fileTime); // UTC, milliseconds
+    static qint64 fileTimeFromDateTime(const QDateTime &time);
+
+protected:
+    bool fail(int error) { m_lastError = error; return false; }
+    bool succeed() { m_lastError = 0; return true; }
+    void setLastError(int error) { m_lastError = error; }
+
+private:
+    int m_lastError = 0;
+};

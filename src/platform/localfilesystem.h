@@ -1,0 +1,48 @@
+#pragma once
+
+#include "filesystem.h"
+
+#include <QPair>
+#include <QSet>
+
+// The file system of this Linux machine: statx, openat, copy_file_range, FICLONE,
+// utimensat and xattrs. See FileSystem for the contract.
+class LocalFileSystem : public FileSystem
+{
+public:
+    bool listFolder(const QByteArray &folder, QList<Entry> &entries) override;
+    Kind kind(const QByteArray &path) override;
+    bool info(const QByteArray &path, Info &info, InfoDetail detail) override;
+    bool setAttributes(const QByteArray &path, quint32 attributes) override;
+    bool setLastWriteTime(const QByteArray &path, qint64 fileTime) override;
+    bool setPermissions(const QByteArray &path, quint32 permissions) override;
+    bool createFolders(const QByteArray &path) override;
+    bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
+                  const qint32 *cancel) override;
+    bool moveToTrash(const QByteArray &path) override;
+    bool removePermanently(const QByteArray &path) override;
+    bool isFat(const QByteArray &path) override;
+    QByteArray mountPoint(const QByteArray &path) override;
+    QByteArray canonicalPath(const QByteArray &path) override;
+    bool sameFolder(const QByteArray &a, const QByteArray &b) override;
+
+    // The entry's own modification time with full nanoseconds (for tests and tools;
+    // the engine works in FILETIME units).
+    bool setModificationTime(const QByteArray &path, qint64 seconds, qint64 nanoseconds);
+    bool modificationTime(const QByteArray &path, qint64 &seconds, qint64 &nanoseconds);
+
+    // Copy chunk: small enough that progress and cancel react quickly on slow sticks.
+    static constexpr qint64 CopyChunk = 1 << 20;
+    // Prefix of the temporary file a copy writes before renaming it over the target.
+    static constexpr const char *TempPrefix = ".~ordovix-";
+
+private:
+    int copyRegular(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
+                    const qint32 *cancel);
+    int copyLink(const QByteArray &source, const QByteArray &target, qint64 seconds, qint64 nanoseconds,
+                 const CopyProgress &progress, const qint32 *cancel);
+    int copyData(int in, int out, qint64 total, const CopyProgress &progress, const qint32 *cancel);
+
+    // (source device, target device) pairs where a reflink failed for want of support.
+    QSet<QPair<quint64, quint64>> m_noReflink;
+};

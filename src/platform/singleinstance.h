@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+// One interactive copy per user: the first copy listens on a local socket; a later
+// start finds it there, asks it to come to the front and ends. Nothing of the later
+// start's command line is passed on.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The socket: in the user's private runtime folder when there is one, else a
+    // name in the temporary folder that carries the user id.
+    static QString serverName();
+
+    // True when another copy listens and took the request to come to the front.
+    static bool askRunningCopyToFront();
+
+    // Starts listening, replacing a socket a crashed copy left behind. False when
+    // the socket cannot be created (the program then simply runs without the check).
+    bool listen();
+
+Q_SIGNALS:
+    // A later start asked this copy to come to the front.
+    void frontRequested();
+
+private:
+    void acceptConnections();
+
+    QLocalServer *m_server = nullptr;
+};
