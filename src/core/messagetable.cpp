@@ -91,6 +91,8 @@ QString MessageTable::text(int id)
     case 1105: return u"http://www.tarvel.example/ordovix/ordovix-setup.tar.gz"_s;
     // Saving a file (protocol, settings) failed.
     case 1108: return u"Datei %s kann nicht erstellt werden"_s;
+    // A fifo, socket or device in a source folder: never opened, passed over.
+    case 1109: return u"Keine reguläre Datei (Pipe, Socket oder Gerät)"_s;
     default:
         return {};
     }
