@@ -1,15 +1,14 @@
 #include "statusdisplay.h"
 
 #include "messagetable.h"
+#include "protocolformat.h"
 #include "runcontext.h"
 
-#include <QFile>
 #include <QLocale>
-#include <QTime>
 
 void StatusDisplay::showItem(const QByteArray &path)
 {
-    m_context.window.setStatusText(0, QFile::decodeName(path));
+    m_context.window.setStatusText(0, ProtocolFormat::path(path));
 }
 
 void StatusDisplay::showExamined()
@@ -45,18 +44,18 @@ void StatusDisplay::showFileProgress(int percent)
 
 QString StatusDisplay::pair(qint32 first, qint32 second)
 {
-    return QString::number(first) + QLatin1Char('/') + QString::number(second);
+    return ProtocolFormat::count(first) + QLatin1Char('/') + ProtocolFormat::count(second);
 }
 
 QString StatusDisplay::elapsedText() const
 {
     const QDateTime &start = m_context.state.StartTime;
-    const qint64 secs = start.isValid() ? start.secsTo(QDateTime::currentDateTime()) : 0;
+    const qint64 ms = start.isValid() ? start.msecsTo(QDateTime::currentDateTime()) : 0;
     // A duration is shown as a time of day: a run longer than a day wraps.
-    return QTime(0, 0).addSecs(int(secs % 86400)).toString(QStringLiteral("HH:mm:ss"));
+    return ProtocolFormat::duration(ms, QLocale::system());
 }
 
 QString StatusDisplay::bytesText(double bytes)
 {
-    return QLocale::system().toString(bytes, 'f', 0);
+    return ProtocolFormat::bytes(bytes, QLocale::system());
 }
