@@ -131,6 +131,13 @@ bool HeadlessWindow::shutdownSystem(int kind)
     return m_shutdownAccepted;
 }
 
+void HeadlessWindow::quitApplication()
+{
+    ++m_quitRequests;
+    if (m_quitHandler)
+        m_quitHandler();
+}
+
 void HeadlessWindow::processEvents()
 {
     ++m_pumps;

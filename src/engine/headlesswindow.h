@@ -77,7 +77,7 @@ public:
     void stopSound() override { ++m_soundStops; }
 
     bool shutdownSystem(int kind) override;
-    void quitApplication() override { ++m_quitRequests; }
+    void quitApplication() override;
 
     void processEvents() override;
 
@@ -90,6 +90,9 @@ public:
     void setManualPageShown(bool shown) { m_manualPageShown = shown; }
     // What shutdownSystem() reports back (the request itself is only recorded).
     void setShutdownAccepted(bool accepted) { m_shutdownAccepted = accepted; }
+    // Called by quitApplication() after it recorded the request (batch mode: end the
+    // event loop; tests: look at the state at that moment).
+    void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
     // The handler the one-second timer calls while it runs (the engine's timer tick).
     void setTimerHandler(std::function<void()> handler) { m_timerHandler = std::move(handler); }
 
@@ -178,6 +181,7 @@ private:
     bool m_shutdownAccepted = true;
     std::vector<int> m_shutdownRequests;
     int m_quitRequests = 0;
+    std::function<void()> m_quitHandler;
 
     bool m_manualPageShown = false;
     bool m_manualTabShown = false;
