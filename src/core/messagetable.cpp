@@ -93,6 +93,27 @@ QString MessageTable::text(int id)
     case 1108: return u"Datei %s kann nicht erstellt werden"_s;
     // A fifo, socket or device in a source folder: never opened, passed over.
     case 1109: return u"Keine reguläre Datei (Pipe, Socket oder Gerät)"_s;
+    // Texts of this port: the usage text of --help.
+    case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
+                      u"\n"
+                      u"Ohne /S startet Ordovix mit seinem Fenster. Mit /S wird die Steuerdatei (.syn)\n"
+                      u"ohne Fenster und ohne Rückfragen abgearbeitet (Batchbetrieb). Liegt eine Datei\n"
+                      u"\"AutoBatch.syn\" im Ordner des Programms, wird sie bei jedem Start ohne /S so\n"
+                      u"abgearbeitet; das Protokoll geht dann, wenn /P fehlt, nach \"AutoBatch.rtf\" dort.\n"
+                      u"\n"
+                      u"  /S<Datei>   Steuerdatei im Batchbetrieb abarbeiten\n"
+                      u"  /P<Datei>   Protokoll am Ende als RTF-Datei speichern\n"
+                      u"  /D          mit Laufwerksdynamisierung\n"
+                      u"  /L          von links nach rechts synchronisieren (Vorgabe)\n"
+                      u"  /R          von rechts nach links synchronisieren\n"
+                      u"  /W          von links nach rechts und zurück synchronisieren\n"
+                      u"  /A          danach den Computer ausschalten\n"
+                      u"  /N          danach den Computer neu starten\n"
+                      u"  --help      diese Hilfe anzeigen\n"
+                      u"  --version   Programmversion anzeigen\n"
+                      u"\n"
+                      u"Der Dateiname folgt /S und /P ohne Leerzeichen, z. B. \"/S$HOME/jobs/usb.syn\".\n"
+                      u"Nur die ersten fünf Argumente zählen; setzen zwei dasselbe, gilt das linke.\n"_s;
     default:
         return {};
     }

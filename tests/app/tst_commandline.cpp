@@ -1,0 +1,154 @@
+#include "commandline.h"
+#include "startmode.h"
+#include "testmain.h"
+
+using namespace Qt::StringLiterals;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void overlongValueIsIgnored();
+    void helpAndVersion();
+    void startMode_data();
+    void startMode();
+};
+
+namespace {
+const QString Cwd = u"/home/anna/work"_s;
+using Dir = SyncDirection;
+}
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("batchFile");
+    QTest::addColumn<QString>("protocolFile");
+    QTest::addColumn<bool>("driveDynamic");
+    QTest::addColumn<Dir>("direction");
+    QTest::addColumn<int>("shutdownKind");
+
+    QTest::newRow("nothing") << QStringList{} << u""_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("all switches")
+        << QStringList{u"/S/jobs/usb.syn"_s, u"/P/jobs/usb.rtf"_s, u"/D"_s, u"/W"_s, u"/A"_s}
+        << u"/jobs/usb.syn"_s << u"/jobs/usb.rtf"_s << true << Dir::LeftToRightBack << 1;
+    QTest::newRow("lower case switches, value case kept")
+        << QStringList{u"/s/Jobs/USB.syn"_s, u"/p/Jobs/Prot.RTF"_s, u"/d"_s, u"/r"_s, u"/n"_s}
+        << u"/Jobs/USB.syn"_s << u"/Jobs/Prot.RTF"_s << true << Dir::RightToLeft << 2;
+    QTest::newRow("/R before /L: leftmost wins")
+        << QStringList{u"/R"_s, u"/L"_s} << u""_s << u""_s << false << Dir::RightToLeft << 0;
+    QTest::newRow("/L before /R") << QStringList{u"/L"_s, u"/R"_s} << u""_s << u""_s << false
+                                  << Dir::LeftToRight << 0;
+    QTest::newRow("/A before /N switches off")
+        << QStringList{u"/A"_s, u"/N"_s} << u""_s << u""_s << false << Dir::LeftToRight << 1;
+    QTest::newRow("leftmost of two /S")
+        << QStringList{u"/S/a.syn"_s, u"/S/b.syn"_s} << u"/a.syn"_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("empty /S on the left empties the value")
+        << QStringList{u"/S"_s, u"/S/b.syn"_s} << u""_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("sixth argument ignored")
+        << QStringList{u"/D"_s, u"/D"_s, u"/D"_s, u"/D"_s, u"/D"_s, u"/S/job.syn"_s}
+        << u""_s << u""_s << true << Dir::LeftToRight << 0;
+    QTest::newRow("fifth argument counts")
+        << QStringList{u"x"_s, u"y"_s, u"z"_s, u"w"_s, u"/S/job.syn"_s}
+        << u"/job.syn"_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("value as separate argument is not taken")
+        << QStringList{u"/S"_s, u"/job.syn"_s} << u""_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("relative values against working directory")
+        << QStringList{u"/Sjobs/usb.syn"_s, u"/P../prot/usb.rtf"_s}
+        << u"/home/anna/work/jobs/usb.syn"_s << u"/home/anna/prot/usb.rtf"_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("absolute value normalised")
+        << QStringList{u"/S/jobs//x/../usb.syn"_s} << u"/jobs/usb.syn"_s << u""_s << false
+        << Dir::LeftToRight << 0;
+    QTest::newRow("value starting with colon kept")
+        << QStringList{u"/S:odd/../x"_s} << u":odd/../x"_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("one-character value kept")
+        << QStringList{u"/Sx"_s} << u"x"_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("one-character arguments and unknown ones ignored")
+        << QStringList{u"/"_s, u"S"_s, u"/X"_s, u"--frobnicate"_s, u"/RR"_s}
+        << u""_s << u""_s << false << Dir::LeftToRight << 0;
+    QTest::newRow("switch with text behind is no switch")
+        << QStringList{u"/Ax"_s, u"/Dyes"_s} << u""_s << u""_s << false << Dir::LeftToRight << 0;
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    const CommandLine line = CommandLine::parse(arguments, Cwd);
+    QTEST(line.batchFile, "batchFile");
+    QTEST(line.protocolFile, "protocolFile");
+    QTEST(line.driveDynamic, "driveDynamic");
+    QTEST(line.direction, "direction");
+    QTEST(line.shutdownKind, "shutdownKind");
+    QVERIFY(!line.help);
+    QVERIFY(!line.version);
+}
+
+// Cutting a long name short would save the protocol under a name nobody gave.
+void TestCommandLine::overlongValueIsIgnored()
+{
+    const QString fits = u'/' + QString(998, u'a');
+    const QString tooLong = u'/' + QString(999, u'a');
+    QCOMPARE(CommandLine::parse({u"/P"_s + fits}, Cwd).protocolFile, fits);
+    QCOMPARE(CommandLine::parse({u"/P"_s + tooLong}, Cwd).protocolFile, QString());
+    QCOMPARE(CommandLine::parse({u"/P/short.rtf"_s, u"/P"_s + tooLong}, Cwd).protocolFile,
+             u"/short.rtf"_s);
+}
+
+void TestCommandLine::helpAndVersion()
+{
+    const CommandLine help = CommandLine::parse({u"/S/job.syn"_s, u"--help"_s}, Cwd);
+    QVERIFY(help.help);
+    QVERIFY(!help.version);
+    QVERIFY(CommandLine::parse({u"--version"_s}, Cwd).version);
+    QVERIFY(!CommandLine::parse({u"--HELP"_s, u"-h"_s}, Cwd).help);
+    QVERIFY(CommandLine::usageText().startsWith(u"Aufruf: ordovix"_s));
+    QVERIFY(CommandLine::versionText().startsWith(u"Ordovix "_s));
+}
+
+void TestCommandLine::startMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("autoBatchFile");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("settingsFile"); // relative to the program folder
+    QTest::addColumn<QString>("protocolFile");
+
+    QTest::newRow("interactive") << QStringList{u"/A"_s, u"/P/p.rtf"_s} << false << false << u""_s << u""_s;
+    QTest::newRow("/S, file need not exist")
+        << QStringList{u"/S/nowhere/job.syn"_s} << false << true << u"/nowhere/job.syn"_s << u""_s;
+    QTest::newRow("/S wins over AutoBatch.syn")
+        << QStringList{u"/S/nowhere/job.syn"_s, u"/P/p.rtf"_s} << true << true << u"/nowhere/job.syn"_s
+        << u"/p.rtf"_s;
+    QTest::newRow("AutoBatch.syn with its protocol")
+        << QStringList{} << true << true << u"AutoBatch.syn"_s << u"AutoBatch.rtf"_s;
+    QTest::newRow("AutoBatch.syn with /P") << QStringList{u"/P/p.rtf"_s} << true << true
+                                           << u"AutoBatch.syn"_s << u"/p.rtf"_s;
+}
+
+void TestCommandLine::startMode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, autoBatchFile);
+    QFETCH(QString, settingsFile);
+    QFETCH(QString, protocolFile);
+
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    if (autoBatchFile) {
+        QFile file(programFolder.filePath(u"AutoBatch.syn"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto inFolder = [&](const QString &name) {
+        return name.isEmpty() || name.startsWith(u'/') ? name : programFolder.filePath(name);
+    };
+    const StartMode mode = StartMode::decide(CommandLine::parse(arguments, Cwd), programFolder.path());
+    QTEST(mode.batch, "batch");
+    QCOMPARE(mode.settingsFile, inFolder(settingsFile));
+    QCOMPARE(mode.protocolFile, inFolder(protocolFile));
+}
+
+ORDOVIX_TEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
