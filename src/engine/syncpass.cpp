@@ -1,0 +1,460 @@
+#include "syncpass.h"
+
+#include "messagetable.h"
+#include "runcontext.h"
+#include "syncoptions.h"
+#include "todolist.h"
+
+namespace {
+
+constexpr qint64 OneSecond = FileSystem::FileTimeUnitsPerSecond;
+constexpr qint64 OneHourUnits = 3600 * OneSecond;
+constexpr int NoRegularFileMessage = 1109;
+
+// Floor division, so that times before 1601 are cut the same way.
+qint64 wholeSeconds(qint64 time)
+{
+    qint64 seconds = time / OneSecond;
+    if (time % OneSecond < 0)
+        --seconds;
+    return seconds;
+}
+
+QByteArray withSlash(const QByteArray &path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+QByteArray withoutSlash(const QByteArray &path)
+{
+    QByteArray p = path;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p;
+}
+
+bool isFileLike(FileSystem::Kind kind)
+{
+    return kind != FileSystem::Kind::None && kind != FileSystem::Kind::Folder;
+}
+
+} // namespace
+
+SyncPass::SyncPass(RunContext &context)
+    : m_ctx(context),
+      m_fs(context.fs),
+      m_lines(context.window.protocol(),
+              ProtocolSwitch(context.state.BatchMode,
+                             [&context] { return context.options().NoProtokoll; }))
+{
+}
+
+void SyncPass::run(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot)
+{
+    switch (m_ctx.state.RunMode) {
+    case RunState::Normal:
+        runNormal(sourceEntries, targetRoot);
+        break;
+    case RunState::Manual:
+        replay();
+        break;
+    default:
+        break;
+    }
+}
+
+void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
+                         const QByteArray &targetRoot)
+{
+    const SyncOptions &o = m_ctx.options();
+    m_filter.emplace(o);
+
+    // The target root by identity, so that a source tree holding it never walks into
+    // it (a bind mount or a differently spelt path included).
+    FileSystem::Info root;
+    const QByteArray resolved = m_fs.canonicalPath(targetRoot);
+    m_haveRootIdentity = !resolved.isEmpty()
+                         && m_fs.info(resolved, root, FileSystem::WithoutAttributes)
+                         && root.kind == FileSystem::Kind::Folder;
+    m_rootDevice = root.device;
+    m_rootInode = root.inode;
+
+    for (const FileListEntry &entry : sourceEntries) {
+        if (!m_ctx.running())
+            break;
+        m_ctx.window.processEvents();
+        if (o.Selected && !entry.selected)
+            continue;
+        if (entry.path.isEmpty() || !entry.isFileSystem)
+            continue;
+        // The entry as it is now, not as the list saw it; unreadable counts as a file.
+        const FileSystem::Kind kind = m_fs.kind(entry.path);
+        if (kind == FileSystem::Kind::Folder) {
+            if (o.Folders)
+                WalkFolder(entry.path, targetRoot, false, true);
+        } else if (o.Files || o.Overwrite) {
+            double bytes = 0;
+            if (syncFile(entry.path, targetRoot, 0, true, kind, bytes))
+                m_ctx.stats.BytesCopied += bytes;
+        }
+    }
+
+    m_filter.reset();
+    m_haveRootIdentity = false;
+}
+
+void SyncPass::replay()
+{
+    ToDoList &list = m_ctx.window.toDoList();
+    const auto isSyncRow = [](const ToDoRow &row) { return !row.isDeletionRow(); };
+
+    list.setSelectedRow(-1);
+    for (int i = 0; i < list.rowCount() && m_ctx.running(); ++i) {
+        m_ctx.window.processEvents();
+        if (i >= list.rowCount())
+            break;
+        const ToDoRow row = list.row(i); // the steps below may pump events
+        if (!row.checked || !isSyncRow(row))
+            continue;
+        list.setSelectedRow(i);
+        if (row.actionCode < 0) {
+            WalkFolder(withoutSlash(row.sourcePath), row.targetFolder, true, true);
+        } else {
+            double bytes = 0;
+            if (syncFile(row.sourcePath, row.targetFolder, row.actionCode, true,
+                         FileSystem::Kind::None, bytes))
+                m_ctx.stats.BytesCopied += bytes;
+        }
+    }
+    // Also the ticked rows a stop kept the replay from reaching.
+    list.removeCheckedRows(isSyncRow);
+}
+
+void SyncPass::WalkFolder(const QByteArray &source, const QByteArray &target, bool createOnly,
+                          bool topLevel)
+{
+    // The other side's root is not part of this side's content: passed over silently.
+    if (!createOnly && isTargetRoot(source))
+        return;
+
+    RunStatistics &stats = m_ctx.stats;
+    const SyncOptions &o = m_ctx.options();
+    ++stats.FoldersExamined;
+    m_ctx.status.showItem(source);
+    m_ctx.status.showExamined();
+
+    if (!createOnly && m_filter) {
+        const auto attributes = [this, &source]() -> std::optional<quint32> {
+            quint32 a = 0;
+            return m_fs.attributes(source, a) ? std::optional<quint32>(a) : std::nullopt;
+        };
+        if (!m_filter->passesFolder(source, topLevel, attributes))
+            return;
+    }
+
+    const QByteArray folder = createOnly ? withoutSlash(target)
+                                         : FileSystem::joinPath(target, FileSystem::fileName(source));
+
+    if (!m_fs.folderExists(folder)) {
+        if (o.CreateFolders) {
+            // After a stop nothing is created, listed or written here.
+            if (m_ctx.running())
+                createFolder(source, folder, createOnly && source == target);
+        } else {
+            ++stats.FoldersNotCreated;
+            m_lines.folderCreateRefused(folder);
+        }
+    }
+    m_ctx.status.showSyncCounters();
+
+    // A test run descends also where the folder does not exist yet, so that what the
+    // real run would copy into it is listed.
+    if (!createOnly && (o.Test || m_fs.folderExists(folder)))
+        walkEntries(source, folder);
+}
+
+void SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
+                            bool ownAttributes)
+{
+    RunStatistics &stats = m_ctx.stats;
+    const SyncOptions &o = m_ctx.options();
+
+    if (m_ctx.testMode()) {
+        ++stats.FilesSynced;
+        m_lines.folderCreateTest(folder);
+        ToDoRow row;
+        row.kind = RowKind::CreateFolder;
+        row.sourcePath = withSlash(source);
+        row.actionText = MessageTable::text(EntryLines::CreateAction);
+        row.targetFolder = withSlash(folder);
+        row.actionCode = -1;
+        row.image = m_ctx.state.Phase;
+        m_ctx.window.toDoList().append(std::move(row));
+        return;
+    }
+
+    if (!m_fs.createFolders(folder)) {
+        const int error = m_fs.lastError();
+        ++stats.FoldersNotCreated;
+        const QString reason = m_fs.fileExists(folder) ? MessageTable::text(1047)
+                                                       : FileSystem::errorText(error);
+        m_lines.folderCreateFailed(folder, reason);
+        return;
+    }
+
+    ++stats.FoldersCreated;
+    m_lines.folderCreated(folder);
+
+    FileSystem::Info info;
+    const bool known = m_fs.info(source, info, o.CopyAttributes ? FileSystem::WithAttributes
+                                                                : FileSystem::WithoutAttributes);
+    quint32 value = known ? info.attributes : 0;
+    if (!o.CopyAttributes)
+        value = 0;
+    else if (o.ResetArchive)
+        value &= ~quint32(FileSystem::Archive);
+    m_fs.setAttributes(folder, value);
+    // The rwx bits are content: the new folder gets its source's, but always stays
+    // open to its owner, or nothing could be copied into it.
+    if (known && !ownAttributes && info.kind == FileSystem::Kind::Folder)
+        m_fs.setPermissions(folder, (info.permissions & 0777) | 0700);
+}
+
+void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFolder)
+{
+    m_ctx.window.processEvents();
+    QList<FileSystem::Entry> entries;
+    if (!m_fs.listFolder(source, entries))
+        return; // a folder that cannot be read is passed over without a line
+
+    for (const FileSystem::Entry &entry : entries) {
+        const QByteArray path = FileSystem::joinPath(source, entry.name);
+        if (entry.kind == FileSystem::Kind::Folder) {
+            WalkFolder(path, targetFolder, false, false);
+        } else {
+            double bytes = 0;
+            if (syncFile(path, targetFolder, 0, false, entry.kind, bytes))
+                m_ctx.stats.BytesCopied += bytes;
+        }
+        if (!m_ctx.running())
+            break;
+    }
+}
+
+bool SyncPass::isTargetRoot(const QByteArray &folder)
+{
+    if (!m_haveRootIdentity)
+        return false;
+    FileSystem::Info info;
+    return m_fs.info(folder, info, FileSystem::WithoutAttributes)
+           && info.kind == FileSystem::Kind::Folder && info.device == m_rootDevice
+           && info.inode == m_rootInode;
+}
+
+bool SyncPass::SyncFile(const QByteArray &file, const QByteArray &targetFolder, int manualAction,
+                        bool topLevel)
+{
+    double bytes = 0;
+    return syncFile(file, targetFolder, manualAction, topLevel, FileSystem::Kind::None, bytes);
+}
+
+bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, int manualAction,
+                        bool topLevel, FileSystem::Kind kind, double &bytes)
+{
+    RunStatistics &stats = m_ctx.stats;
+    const SyncOptions &o = m_ctx.options();
+    bytes = 0;
+
+    ++stats.FilesExamined;
+    m_ctx.state.CurrentFile = file;
+    m_ctx.status.showItem(file);
+    m_ctx.status.showExamined();
+
+    if (manualAction == 0 && m_filter) {
+        const auto attributes = [this, &file]() -> std::optional<quint32> {
+            quint32 a = 0;
+            return m_fs.attributes(file, a) ? std::optional<quint32>(a) : std::nullopt;
+        };
+        if (!m_filter->passesFile(file, topLevel, attributes))
+            return false;
+    }
+
+    m_ctx.window.processEvents();
+
+    bool result = false;
+    if (kind == FileSystem::Kind::Other) {
+        // Opening a fifo would block the run, reading a device would never end.
+        ++stats.FilesFailed;
+        m_lines.entryPassedOver(file, MessageTable::text(NoRegularFileMessage));
+    } else {
+        const QByteArray target = FileSystem::joinPath(targetFolder, FileSystem::fileName(file));
+        int action = 0;
+        bool toCopy = false;
+        if (manualAction != 0) {
+            action = manualAction;
+            toCopy = true;
+            if (!m_fs.folderExists(targetFolder))
+                WalkFolder(targetFolder, targetFolder, true, true);
+        } else {
+            FileSystem::Info existing;
+            m_fs.info(target, existing, FileSystem::WithoutAttributes);
+            if (isFileLike(existing.kind)) {
+                if (o.Overwrite) {
+                    action = EntryLines::UpdateAction;
+                    toCopy = sourceIsNewer(file, existing.lastWriteTime);
+                }
+            } else if (o.Files) {
+                // Also when a folder stands there: the copy then fails with its reason.
+                action = EntryLines::CreateAction;
+                toCopy = true;
+            }
+            if (toCopy && o.Test)
+                m_lines.fileCopyTest(action, file, targetFolder);
+        }
+
+        if (toCopy && m_ctx.running()) {
+            if (m_ctx.testMode()) {
+                ++stats.FilesSynced;
+                if (action == EntryLines::CreateAction)
+                    ++stats.FilesCreated;
+                ToDoRow row;
+                row.kind = action == EntryLines::CreateAction ? RowKind::CreateFile
+                                                              : RowKind::UpdateFile;
+                row.sourcePath = file;
+                row.actionText = MessageTable::text(action) + QLatin1Char(' ')
+                                 + MessageTable::text(1015);
+                row.targetFolder = targetFolder;
+                row.actionCode = action;
+                row.image = m_ctx.state.Phase;
+                m_ctx.window.toDoList().append(std::move(row));
+                bytes = FileSizeOf(file);
+                result = true;
+            } else {
+                result = copy(file, target, targetFolder, action, bytes);
+            }
+        }
+    }
+
+    m_ctx.state.CurrentFile.clear();
+    m_ctx.status.showFileProgress(0);
+    m_ctx.status.showSyncCounters();
+    return result;
+}
+
+bool SyncPass::sourceIsNewer(const QByteArray &file, qint64 targetTime)
+{
+    FileSystem::Info source;
+    // A source whose time cannot be read is not updated, and gets no line.
+    if (!m_fs.info(file, source, FileSystem::WithoutAttributes)
+        || source.kind == FileSystem::Kind::Folder)
+        return false;
+    qint64 s = source.lastWriteTime;
+    qint64 t = targetTime;
+    const RunState &state = m_ctx.state;
+    if (state.TargetIsFat && !state.SourceIsFat)
+        RoundUpToFatTime(s);
+    if (state.SourceIsFat && !state.TargetIsFat)
+        RoundUpToFatTime(t);
+    return CompareFileTimes(s, t, m_ctx.options().OneHour) > 0;
+}
+
+bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
+                    const QByteArray &targetFolder, int action, double &bytes)
+{
+    RunStatistics &stats = m_ctx.stats;
+    RunState &state = m_ctx.state;
+    const SyncOptions &o = m_ctx.options();
+    constexpr quint32 Settable = FileSystem::ReadOnly | FileSystem::Archive | FileSystem::System;
+
+    // A read-only or system target is cleared first and gets its attributes back
+    // should the copy fail. (The copy replaces the target by rename, so the old file
+    // stays as it was until the copy is complete.)
+    FileSystem::Info old;
+    const bool oldIsFile = m_fs.info(target, old, FileSystem::WithAttributes)
+                           && isFileLike(old.kind);
+    const bool cleared = oldIsFile && (old.attributes & Settable) != 0
+                         && m_fs.setAttributes(target, 0);
+
+    m_ctx.status.showFileProgress(0);
+    state.CopyCancel = 0;
+    const auto progress = [this](qint64 total, qint64 copied) {
+        // An empty file has no percentage.
+        if (total > 0) {
+            const int percent = int(double(copied) / double(total) * 100.0);
+            m_ctx.status.showFileProgress(percent);
+            m_ctx.window.setTaskbarProgress(SyncWindow::TaskbarState::Normal, percent);
+        }
+        m_ctx.window.processEvents();
+    };
+    const bool ok = m_fs.copyFile(file, target, progress, &state.CopyCancel);
+    const int error = m_fs.lastError();
+
+    if (ok) {
+        FileSystem::Info source;
+        const bool known = m_fs.info(file, source, o.CopyAttributes ? FileSystem::WithAttributes
+                                                                    : FileSystem::WithoutAttributes);
+        quint32 value = known ? source.attributes : 0;
+        if (!o.CopyAttributes)
+            value = 0;
+        else if (o.ResetArchive)
+            value &= ~quint32(FileSystem::Archive);
+        m_fs.setAttributes(target, value);
+        bytes = known ? double(source.size) : 0;
+        ++stats.FilesSynced;
+        if (action == EntryLines::CreateAction)
+            ++stats.FilesCreated;
+        m_lines.fileCopied(action, file, targetFolder);
+        return true;
+    }
+
+    const QString reason = m_fs.folderExists(target) ? MessageTable::text(1048)
+                                                     : FileSystem::errorText(error);
+    if (cleared)
+        m_fs.setAttributes(target, old.attributes);
+    ++stats.FilesFailed;
+    m_lines.fileCopyFailed(action, file, reason);
+    if (FileSystem::isDiskFull(error))
+        stopForFullDisk();
+    return false;
+}
+
+void SyncPass::stopForFullDisk()
+{
+    m_lines.targetDiskFull();
+    if (!m_ctx.state.BatchMode) {
+        m_ctx.window.beep();
+        m_ctx.window.showMessage(MessageTable::text(1022));
+    }
+    if (m_ctx.requestStop) {
+        m_ctx.requestStop();
+    } else {
+        m_ctx.state.CopyCancel = 1;
+        m_ctx.state.RunMode = RunState::Idle;
+    }
+}
+
+double SyncPass::FileSizeOf(const QByteArray &path) const
+{
+    return double(m_fs.fileSize(path));
+}
+
+QString SyncPass::LastErrorText() const
+{
+    return m_fs.lastErrorText().trimmed();
+}
+
+int SyncPass::CompareFileTimes(qint64 &source, qint64 &target, bool oneHour)
+{
+    source = wholeSeconds(source) * OneSecond;
+    target = wholeSeconds(target) * OneSecond;
+    if (oneHour && (source + OneHourUnits == target || source - OneHourUnits == target))
+        return 0;
+    return source > target ? 1 : (source < target ? -1 : 0);
+}
+
+void SyncPass::RoundUpToFatTime(qint64 &time)
+{
+    const qint64 seconds = wholeSeconds(time);
+    if (seconds % 2 != 0)
+        time = (seconds + 1) * OneSecond;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "entrylines.h"
+#include "filelistentry.h"
+#include "filesystem.h"
+#include "itemfilter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+struct RunContext;
+
+// One direction of a run: hands every folder of the source list to the folder step
+// and every file to the file step, creating missing target folders and copying
+// missing or older files. In a manual run it replays the ticked copy rows of the
+// manual-selection list instead of walking.
+//
+// Links are never followed: a link is copied as a link with its own time, and never
+// entered. Fifos, sockets and devices get a red line and are passed over. The folder
+// that is the target root is never entered (nested roots such as /x and /x/backup
+// would otherwise copy without end).
+class SyncPass
+{
+public:
+    explicit SyncPass(RunContext &context);
+    SyncPass(const SyncPass &) = delete;
+    SyncPass &operator=(const SyncPass &) = delete;
+
+    // RunMode 1: walks `sourceEntries` (the source side's file list) into
+    // `targetRoot`; RunMode 2: replays the ticked sync rows; RunMode 0: nothing.
+    void run(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot);
+
+    // The folder step. createOnly off: `target` is the parent of the target folder,
+    // which gets the source folder's name, and the source folder is walked.
+    // createOnly on: `target` is the folder to create (a trailing "/" is ignored);
+    // nothing is filtered or walked. topLevel: `source` is a direct entry of the root.
+    void WalkFolder(const QByteArray &source, const QByteArray &target, bool createOnly,
+                    bool topLevel);
+
+    // The file step: copies `file` into `targetFolder` when it is missing there or
+    // older. manualAction 0 in a normal pass, else the action code of a replayed row
+    // (1024, 1025), which copies without comparing times. True when the file was
+    // copied (test mode: listed); the caller then adds FileSizeOf(file) to BytesCopied.
+    bool SyncFile(const QByteArray &file, const QByteArray &targetFolder, int manualAction,
+                  bool topLevel);
+
+    // Size of the entry in bytes, 0 when it cannot be found.
+    double FileSizeOf(const QByteArray &path) const;
+    // The system's text for the file system's last error.
+    QString LastErrorText() const;
+
+    // Sign of source minus target (-1, 0, 1) after cutting both to whole seconds (in
+    // place); with oneHour, times exactly one hour apart count as equal.
+    static int CompareFileTimes(qint64 &source, qint64 &target, bool oneHour);
+    // Gives a time the two-second steps of FAT: an odd second is cut to the second
+    // and moved up by one; an even one stays as it is.
+    static void RoundUpToFatTime(qint64 &time);
+
+private:
+    void runNormal(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot);
+    void replay();
+    // The file step with what the caller already knows of the source: its kind from
+    // the enumeration (None: unknown). `bytes` gets the size to add to BytesCopied.
+    bool syncFile(const QByteArray &file, const QByteArray &targetFolder, int manualAction,
+                  bool topLevel, FileSystem::Kind kind, double &bytes);
+    bool copy(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder,
+              int action, double &bytes);
+    bool sourceIsNewer(const QByteArray &file, qint64 targetTime);
+    void createFolder(const QByteArray &source, const QByteArray &folder, bool ownAttributes);
+    void walkEntries(const QByteArray &source, const QByteArray &targetFolder);
+    bool isTargetRoot(const QByteArray &folder);
+    void stopForFullDisk();
+
+    RunContext &m_ctx;
+    FileSystem &m_fs;
+    EntryLines m_lines;
+    std::optional<ItemFilter> m_filter; // only during a normal pass
+    bool m_haveRootIdentity = false;
+    quint64 m_rootDevice = 0;
+    quint64 m_rootInode = 0;
+};
