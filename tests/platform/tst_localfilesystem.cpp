@@ -1,0 +1,663 @@
+// LocalFileSystem on real folders in temporary directories.
+#include "testmain.h"
+
+#include "localfilesystem.h"
+#include "trash.h"
+#include "treefixture.h"
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using Kind = FileSystem::Kind;
+Q_DECLARE_METATYPE(FileSystem::Kind)
+
+namespace {
+
+// Not valid UTF-8: must survive every operation byte for byte.
+const QByteArray BadName = QByteArray("bad") + char(0xff) + char(0xfe) + QByteArray(".txt");
+
+quint32 modeOf(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 ? st.st_mode & 07777 : 0xffffffff;
+}
+
+QByteArray xattrOf(const QByteArray &path)
+{
+    char buffer[256];
+    const ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buffer, sizeof buffer);
+    return n < 0 ? QByteArray("<none>") : QByteArray(buffer, n);
+}
+
+QByteArrayList tempFilesIn(const QByteArray &folder)
+{
+    QByteArrayList found;
+    for (const QByteArray &e : TreeFixture::listTree(folder)) {
+        if (e.contains(LocalFileSystem::TempPrefix))
+            found.append(e);
+    }
+    return found;
+}
+
+QByteArray readFile(const QByteArray &path)
+{
+    return TreeFixture(FileSystem::parentPath(path)).read(FileSystem::fileName(path));
+}
+
+// A tmpfs of 1 MiB, mounted for one test and detached again on every way out.
+class SmallVolume
+{
+public:
+    explicit SmallVolume(const QByteArray &dir) : m_dir(dir)
+    {
+        m_mounted = ::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=1m") == 0;
+        m_error = errno;
+    }
+    ~SmallVolume()
+    {
+        if (m_mounted)
+            ::umount2(m_dir.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_dir;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+} // namespace
+
+class TestLocalFileSystem : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void listFolderInByteOrderWithKinds();
+    void listFolderFailures();
+    void kinds_data();
+    void kinds();
+    void attributeRoundTrip_data();
+    void attributeRoundTrip();
+    void dosAttribXattr();
+    void lastWriteTimeExact();
+    void createFolders_data();
+    void createFolders();
+    void copyKeepsModeAndTime();
+    void copyReplacesReadOnlyTarget();
+    void copyFailuresLeaveNothing_data();
+    void copyFailuresLeaveNothing();
+    void copyCancelledHalfWay();
+    void copyProgress();
+    void linkToOutsideFolder();
+    void trashUnderTestHome();
+    void trashFailureDeletesNothing();
+    void nonUtf8Name();
+    void removePermanentlyTree();
+    void sameFolder();
+    void smallVolume();
+};
+
+void TestLocalFileSystem::init()
+{
+    // Every test starts with an empty trash of its own (the test home's, never the user's).
+    LocalFileSystem fs;
+    if (fs.kind(Trash::homeTrash()) != Kind::None)
+        QVERIFY(fs.removePermanently(Trash::homeTrash()));
+}
+
+void TestLocalFileSystem::listFolderInByteOrderWithKinds()
+{
+    TreeFixture t;
+    QVERIFY(t.file("b"));
+    QVERIFY(t.file("a"));
+    QVERIFY(t.file("Z"));
+    QVERIFY(t.file(".hidden"));
+    QVERIFY(t.file(BadName));
+    QVERIFY(t.file("\xc3\xa4.txt")); // "ä": UTF-8 bytes sort above ASCII
+    QVERIFY(t.folder("dir"));
+    QVERIFY(t.file("dir/inner"));
+    QVERIFY(t.link("lnk", "/nonexistent/target"));
+    QVERIFY(t.fifo("pipe"));
+
+    QList<FileSystem::Entry> entries;
+    QVERIFY(t.fs().listFolder(t.root(), entries));
+    QCOMPARE(t.fs().lastError(), 0);
+    QByteArrayList names;
+    QList<Kind> kinds;
+    for (const auto &e : entries) {
+        names.append(e.name);
+        kinds.append(e.kind);
+    }
+    QCOMPARE(names, (QByteArrayList{".hidden", "Z", "a", "b", BadName, "dir", "lnk", "pipe", "\xc3\xa4.txt"}));
+    QCOMPARE(kinds, (QList<Kind>{Kind::File, Kind::File, Kind::File, Kind::File, Kind::File, Kind::Folder,
+                                 Kind::Link, Kind::Other, Kind::File}));
+}
+
+void TestLocalFileSystem::listFolderFailures()
+{
+    TreeFixture t;
+    QVERIFY(t.file("file"));
+    QList<FileSystem::Entry> entries{{"stale", Kind::File}};
+    QVERIFY(!t.fs().listFolder(t.path("missing"), entries));
+    QCOMPARE(t.fs().lastError(), ENOENT);
+    QVERIFY(entries.isEmpty());
+    QVERIFY(!t.fs().listFolder(t.path("file"), entries));
+    QCOMPARE(t.fs().lastError(), ENOTDIR);
+}
+
+void TestLocalFileSystem::kinds_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("folderExists");
+
+    QTest::newRow("file") << QByteArray("file") << Kind::File << true << false;
+    QTest::newRow("folder") << QByteArray("folder") << Kind::Folder << false << true;
+    QTest::newRow("link to folder") << QByteArray("folderlink") << Kind::Link << true << false;
+    QTest::newRow("dangling link") << QByteArray("dangling") << Kind::Link << true << false;
+    QTest::newRow("fifo") << QByteArray("pipe") << Kind::Other << true << false;
+    QTest::newRow("missing") << QByteArray("missing") << Kind::None << false << false;
+    QTest::newRow("below a file") << QByteArray("file/x") << Kind::None << false << false;
+}
+
+void TestLocalFileSystem::kinds()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(Kind, kind);
+    QFETCH(bool, fileExists);
+    QFETCH(bool, folderExists);
+
+    TreeFixture t;
+    QVERIFY(t.file("file", "12345"));
+    QVERIFY(t.folder("folder"));
+    QVERIFY(t.link("folderlink", t.path("folder")));
+    QVERIFY(t.link("dangling", "nowhere"));
+    QVERIFY(t.fifo("pipe"));
+
+    const QByteArray path = t.path(name);
+    QCOMPARE(t.fs().kind(path), kind);
+    QCOMPARE(t.fs().fileExists(path), fileExists);
+    QCOMPARE(t.fs().folderExists(path), folderExists);
+    FileSystem::Info info;
+    QCOMPARE(t.fs().info(path, info, FileSystem::WithoutAttributes), kind != Kind::None);
+    QCOMPARE(info.kind, kind);
+    if (kind == Kind::None) {
+        QVERIFY(t.fs().lastError() == ENOENT || t.fs().lastError() == ENOTDIR);
+        QCOMPARE(t.fs().fileSize(path), qint64(0));
+    }
+    if (kind == Kind::File)
+        QCOMPARE(t.fs().fileSize(path), qint64(5));
+}
+
+void TestLocalFileSystem::attributeRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<quint32>("set");
+    QTest::addColumn<quint32>("read");
+    QTest::addColumn<QByteArray>("xattr");
+
+    const quint32 R = FileSystem::ReadOnly, H = FileSystem::Hidden, S = FileSystem::System,
+                  D = FileSystem::Directory, A = FileSystem::Archive;
+    QTest::newRow("none") << QByteArray("f") << false << 0u << 0u << QByteArray("<none>");
+    QTest::newRow("R") << QByteArray("f") << false << R << R << QByteArray("<none>");
+    QTest::newRow("A") << QByteArray("f") << false << A << A << QByteArray("0x20");
+    QTest::newRow("S") << QByteArray("f") << false << S << S << QByteArray("0x4");
+    QTest::newRow("R A S") << QByteArray("f") << false << (R | A | S) << (R | A | S) << QByteArray("0x24");
+    QTest::newRow("H, T, O, C, E ignored") << QByteArray("f") << false << (H | 0x100u | 0x1000u | 0x800u | 0x4000u)
+                                           << 0u << QByteArray("<none>");
+    QTest::newRow("H from the name") << QByteArray(".f") << false << A << (H | A) << QByteArray("0x20");
+    QTest::newRow("folder") << QByteArray("d") << true << A << (D | A) << QByteArray("0x20");
+    QTest::newRow("R on a folder ignored") << QByteArray("d") << true << R << D << QByteArray("<none>");
+    QTest::newRow("hidden folder") << QByteArray(".d") << true << 0u << (D | H) << QByteArray("<none>");
+}
+
+void TestLocalFileSystem::attributeRoundTrip()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, folder);
+    QFETCH(quint32, set);
+    QFETCH(quint32, read);
+    QFETCH(QByteArray, xattr);
+
+    TreeFixture t;
+    QVERIFY(folder ? t.folder(name) : t.file(name, "x"));
+    const QByteArray path = t.path(name);
+    QVERIFY(t.fs().setAttributes(path, set));
+    quint32 attributes = 0xdead;
+    QVERIFY(t.fs().attributes(path, attributes));
+    QCOMPARE(attributes, read);
+    QCOMPARE(xattrOf(path), xattr);
+
+    // Clearing everything: owner may write again, A and S gone, nothing else touched.
+    QVERIFY(t.fs().setAttributes(path, 0));
+    QVERIFY(t.fs().attributes(path, attributes));
+    QCOMPARE(attributes, read & (FileSystem::Directory | FileSystem::Hidden));
+    QVERIFY(modeOf(path) & S_IWUSR);
+    QCOMPARE(xattrOf(path), QByteArray("<none>"));
+}
+
+void TestLocalFileSystem::dosAttribXattr()
+{
+    TreeFixture t;
+    QVERIFY(t.file("samba"));
+    const QByteArray path = t.path("samba");
+    // Samba's blob: the word as text, a NUL, then binary data. Bits other than A and
+    // S (here R 0x1 and H 0x2 as Samba keeps them) are not ours to read or drop.
+    const QByteArray blob = QByteArray("0x27\0\3\0\1\0\xff\xfe", 11);
+    QCOMPARE(::lsetxattr(path.constData(), "user.DOSATTRIB", blob.constData(), size_t(blob.size()), 0), 0);
+    quint32 attributes = 0;
+    QVERIFY(t.fs().attributes(path, attributes));
+    QCOMPARE(attributes, quint32(FileSystem::Archive | FileSystem::System));
+    QVERIFY(t.fs().setAttributes(path, FileSystem::Archive));
+    QCOMPARE(xattrOf(path), QByteArray("0x23"));
+
+    // Junk without the "0x" form reads as no A/S.
+    QCOMPARE(::lsetxattr(path.constData(), "user.DOSATTRIB", "junk", 4, 0), 0);
+    QVERIFY(t.fs().attributes(path, attributes));
+    QCOMPARE(attributes, 0u);
+
+    // A link is neither changed nor followed.
+    QVERIFY(t.file("target"));
+    QVERIFY(t.link("lnk", t.path("target")));
+    QVERIFY(t.fs().setAttributes(t.path("lnk"), FileSystem::ReadOnly | FileSystem::Archive));
+    QCOMPARE(xattrOf(t.path("target")), QByteArray("<none>"));
+    QVERIFY(modeOf(t.path("target")) & S_IWUSR);
+    QVERIFY(t.fs().attributes(t.path("lnk"), attributes));
+    QCOMPARE(attributes, 0u);
+
+    QVERIFY(!t.fs().setAttributes(t.path("missing"), 0));
+    QCOMPARE(t.fs().lastError(), ENOENT);
+    QVERIFY(!t.fs().attributes(t.path("missing"), attributes));
+}
+
+void TestLocalFileSystem::lastWriteTimeExact()
+{
+    TreeFixture t;
+    QVERIFY(t.file("f"));
+    QVERIFY(t.link("lnk", "f"));
+    const qint64 pre1970 = FileSystem::fileTimeFromUnix(-86400 * 365 * 10, 100);
+    const qint64 now = FileSystem::fileTimeFromUnix(1700000000, 123456700);
+    for (const qint64 ft : {now, pre1970, now + 1}) {
+        QVERIFY(t.fs().setLastWriteTime(t.path("f"), ft));
+        qint64 back = 0;
+        QVERIFY(t.fs().lastWriteTime(t.path("f"), back));
+        QCOMPARE(back, ft);
+    }
+    // A link has its own time, and setting it leaves the target's alone.
+    QVERIFY(t.fs().setLastWriteTime(t.path("lnk"), now - 10000000));
+    qint64 linkTime = 0, fileTime = 0;
+    QVERIFY(t.fs().lastWriteTime(t.path("lnk"), linkTime));
+    QVERIFY(t.fs().lastWriteTime(t.path("f"), fileTime));
+    QCOMPARE(linkTime, now - 10000000);
+    QCOMPARE(fileTime, now + 1);
+    // Nanoseconds below 100 are cut when read as FILETIME.
+    QVERIFY(t.setTime("f", 1700000000, 123456789));
+    QVERIFY(t.fs().lastWriteTime(t.path("f"), fileTime));
+    QCOMPARE(fileTime, now);
+}
+
+void TestLocalFileSystem::createFolders_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArrayList>("tree");
+
+    const QByteArrayList base{"file", "folder/", "lnk -> folder"};
+    QTest::newRow("three new levels") << QByteArray("a/b/c") << true << 0
+                                      << QByteArrayList{"a/", "a/b/", "a/b/c/", "file", "folder/", "lnk -> folder"};
+    QTest::newRow("exists already") << QByteArray("folder") << true << 0 << base;
+    QTest::newRow("file in the middle") << QByteArray("file/b/c") << false << int(ENOTDIR) << base;
+    QTest::newRow("file below an existing folder") << QByteArray("n/file2/x") << false << int(ENOTDIR)
+                                         << QByteArrayList{"file", "folder/", "lnk -> folder", "n/", "n/file2"};
+    QTest::newRow("file at the end") << QByteArray("file") << false << int(EEXIST) << base;
+    QTest::newRow("link at the end") << QByteArray("lnk") << false << int(EEXIST) << base;
+}
+
+void TestLocalFileSystem::createFolders()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, ok);
+    QFETCH(int, error);
+    QFETCH(QByteArrayList, tree);
+
+    TreeFixture t;
+    QVERIFY(t.file("file"));
+    QVERIFY(t.folder("folder"));
+    QVERIFY(t.link("lnk", "folder"));
+    if (path.startsWith("n/"))
+        QVERIFY(t.file("n/file2"));
+    QCOMPARE(t.fs().createFolders(t.path(path)), ok);
+    QCOMPARE(t.fs().lastError(), error);
+    QCOMPARE(t.list(), tree);
+}
+
+void TestLocalFileSystem::copyKeepsModeAndTime()
+{
+    TreeFixture t;
+    QVERIFY(t.file("src/tool", "#!/bin/sh\n"));
+    QVERIFY(t.folder("dst"));
+    ::chmod(t.path("src/tool").constData(), 04751); // set-uid must not travel
+    QVERIFY(t.setTime("src/tool", 1600000000, 987654321));
+    QVERIFY(t.fs().copyFile(t.path("src/tool"), t.path("dst/tool"), {}, nullptr));
+    QCOMPARE(t.fs().lastError(), 0);
+    QCOMPARE(t.read("dst/tool"), QByteArray("#!/bin/sh\n"));
+    QCOMPARE(modeOf(t.path("dst/tool")), 0751u);
+    qint64 s = 0, ns = 0;
+    QVERIFY(t.fs().modificationTime(t.path("dst/tool"), s, ns));
+    QCOMPARE(s, qint64(1600000000));
+    QCOMPARE(ns, qint64(987654321));
+    QCOMPARE(t.list(), (QByteArrayList{"dst/", "dst/tool", "src/", "src/tool"}));
+}
+
+void TestLocalFileSystem::copyReplacesReadOnlyTarget()
+{
+    // On Linux replacing depends on the folder, not on the old file: a read-only
+    // target is replaced, and the new file carries the source's bits.
+    TreeFixture t;
+    QVERIFY(t.file("new", "new content"));
+    QVERIFY(t.fs().setPermissions(t.path("new"), 0640));
+    QVERIFY(t.file("old", "old"));
+    QVERIFY(t.fs().setAttributes(t.path("old"), FileSystem::ReadOnly | FileSystem::Archive));
+    QCOMPARE(modeOf(t.path("old")) & 0222, 0u);
+    QVERIFY(t.fs().copyFile(t.path("new"), t.path("old"), {}, nullptr));
+    QCOMPARE(t.read("old"), QByteArray("new content"));
+    QCOMPARE(modeOf(t.path("old")), 0640u);
+    quint32 attributes = 0;
+    QVERIFY(t.fs().attributes(t.path("old"), attributes));
+    QCOMPARE(attributes, 0u); // the copy brings no A/S; the caller sets the word afterwards
+}
+
+void TestLocalFileSystem::copyFailuresLeaveNothing_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("folder at the target") << QByteArray("file") << QByteArray("out/folder") << int(EISDIR);
+    QTest::newRow("folder as source") << QByteArray("dir") << QByteArray("out/dir") << int(EISDIR);
+    QTest::newRow("fifo as source, never opened") << QByteArray("pipe") << QByteArray("out/pipe") << int(EOPNOTSUPP);
+    QTest::newRow("missing source") << QByteArray("missing") << QByteArray("out/old") << int(ENOENT);
+    QTest::newRow("missing target folder") << QByteArray("file") << QByteArray("nowhere/file") << int(ENOENT);
+}
+
+void TestLocalFileSystem::copyFailuresLeaveNothing()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, target);
+    QFETCH(int, error);
+
+    TreeFixture t;
+    QVERIFY(t.file("file", "data"));
+    QVERIFY(t.folder("dir"));
+    QVERIFY(t.fifo("pipe"));
+    QVERIFY(t.file("out/old", "old"));
+    QVERIFY(t.file("out/folder/keep", "keep"));
+    const QByteArrayList before = t.list();
+    QVERIFY(!t.fs().copyFile(t.path(source), t.path(target), {}, nullptr));
+    QCOMPARE(t.fs().lastError(), error);
+    QCOMPARE(t.list(), before);
+}
+
+void TestLocalFileSystem::copyCancelledHalfWay()
+{
+    TreeFixture t;
+    const QByteArray big(5 * LocalFileSystem::CopyChunk + 17, 'x');
+    QVERIFY(t.file("src/big", big));
+    QVERIFY(t.file("dst/big", "old target"));
+    QVERIFY(t.setTime("dst/big", 1000000000, 0));
+
+    qint32 cancel = 0;
+    qint64 lastCopied = -1, lastTotal = -1;
+    const auto progress = [&](qint64 total, qint64 copied) {
+        lastTotal = total;
+        lastCopied = copied;
+        if (copied >= total / 2)
+            cancel = 1; // as a stop request arriving during the copy does
+    };
+    QVERIFY(!t.fs().copyFile(t.path("src/big"), t.path("dst/big"), progress, &cancel));
+    QCOMPARE(t.fs().lastError(), ECANCELED);
+    QCOMPARE(lastTotal, qint64(big.size()));
+    QVERIFY(lastCopied >= big.size() / 2);
+    QCOMPARE(t.read("dst/big"), QByteArray("old target"));
+    qint64 s = 0, ns = 0;
+    QVERIFY(t.fs().modificationTime(t.path("dst/big"), s, ns));
+    QCOMPARE(s, qint64(1000000000));
+    QCOMPARE(t.list(), (QByteArrayList{"dst/", "dst/big", "src/", "src/big"}));
+
+    // A missing target stays missing; a flag already set stops before anything is written.
+    QVERIFY(!t.fs().copyFile(t.path("src/big"), t.path("dst/new"), progress, &cancel));
+    QCOMPARE(t.fs().lastError(), ECANCELED);
+    QCOMPARE(t.list(), (QByteArrayList{"dst/", "dst/big", "src/", "src/big"}));
+}
+
+void TestLocalFileSystem::copyProgress()
+{
+    TreeFixture t;
+    QVERIFY(t.file("empty"));
+    const QByteArray data(2 * LocalFileSystem::CopyChunk + 5, 'y');
+    QVERIFY(t.file("data", data));
+    QList<QPair<qint64, qint64>> calls;
+    const auto progress = [&](qint64 total, qint64 copied) { calls.append({total, copied}); };
+
+    QVERIFY(t.fs().copyFile(t.path("empty"), t.path("empty2"), progress, nullptr));
+    QCOMPARE(calls, (QList<QPair<qint64, qint64>>{{0, 0}}));
+
+    calls.clear();
+    QVERIFY(t.fs().copyFile(t.path("data"), t.path("data2"), progress, nullptr));
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.last(), (QPair<qint64, qint64>(data.size(), data.size())));
+    for (qsizetype i = 1; i < calls.size(); ++i)
+        QVERIFY(calls.at(i).second > calls.at(i - 1).second);
+    QCOMPARE(t.read("data2"), data);
+}
+
+void TestLocalFileSystem::linkToOutsideFolder()
+{
+    TreeFixture outside;
+    QVERIFY(outside.file("precious.txt", "keep me"));
+    TreeFixture t;
+    QVERIFY(t.file("tree/a.txt", "a"));
+    QVERIFY(t.link("tree/out", outside.root()));
+    QVERIFY(t.setTime("tree/out", 1500000000, 500));
+
+    // Enumeration reports the link as a link, not as the folder behind it.
+    QList<FileSystem::Entry> entries;
+    QVERIFY(t.fs().listFolder(t.path("tree"), entries));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1).name, QByteArray("out"));
+    QCOMPARE(entries.at(1).kind, Kind::Link);
+    quint32 attributes = 0;
+    QVERIFY(t.fs().attributes(t.path("tree/out"), attributes));
+    QVERIFY(!(attributes & FileSystem::Directory));
+
+    // A copy recreates the link with its own time.
+    QVERIFY(t.folder("copy"));
+    QVERIFY(t.fs().copyFile(t.path("tree/out"), t.path("copy/out"), {}, nullptr));
+    QCOMPARE(t.fs().kind(t.path("copy/out")), Kind::Link);
+    qint64 s = 0, ns = 0;
+    QVERIFY(t.fs().modificationTime(t.path("copy/out"), s, ns));
+    QCOMPARE(s, qint64(1500000000));
+    QCOMPARE(ns, qint64(500));
+    QCOMPARE(TreeFixture::listTree(t.path("copy")), QByteArrayList{"out -> " + outside.root()});
+
+    // Permanent deletion of the folder takes the link, not what it points to.
+    QVERIFY(t.fs().removePermanently(t.path("tree")));
+    QCOMPARE(t.fs().kind(t.path("tree")), Kind::None);
+    QCOMPARE(outside.list(), QByteArrayList{"precious.txt"});
+
+    // The same for the trash: the link travels as a link.
+    QVERIFY(t.folder("copy/sub"));
+    QVERIFY(t.fs().moveToTrash(t.path("copy")));
+    QCOMPARE(outside.list(), QByteArrayList{"precious.txt"});
+    QCOMPARE(outside.read("precious.txt"), QByteArray("keep me"));
+    QCOMPARE(TreeFixture::listTree(Trash::homeTrash() + "/files/copy"),
+             (QByteArrayList{"out -> " + outside.root(), "sub/"}));
+}
+
+void TestLocalFileSystem::trashUnderTestHome()
+{
+    const QByteArray home = QFile::encodeName(testsupport::isolatedHome().path());
+    QCOMPARE(Trash::homeTrash(), home + "/data/Trash");
+
+    TreeFixture t;
+    QVERIFY(t.file("doc with blank.txt", "one"));
+    const QByteArray before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm")).toLatin1();
+    QVERIFY(t.fs().moveToTrash(t.path("doc with blank.txt")));
+    QCOMPARE(t.fs().kind(t.path("doc with blank.txt")), Kind::None);
+    const QByteArray trash = Trash::homeTrash();
+    QCOMPARE(readFile(trash + "/files/doc with blank.txt"), QByteArray("one"));
+    const QByteArray info = readFile(trash + "/info/doc with blank.txt.trashinfo");
+    const QByteArrayList lines = info.split('\n');
+    QCOMPARE(lines.at(0), QByteArray("[Trash Info]"));
+    QCOMPARE(lines.at(1), "Path=" + t.fs().canonicalPath(t.root()).toPercentEncoding("/") + "/doc%20with%20blank.txt");
+    QVERIFY2(lines.at(2).startsWith("DeletionDate=" + before.left(10)), info.constData());
+    QCOMPARE(lines.at(2).size(), qsizetype(13 + 19));
+
+    // The same name again gets a name of its own; a folder goes as a whole.
+    QVERIFY(t.file("doc with blank.txt", "two"));
+    QVERIFY(t.file("folder/.hidden/x", "x"));
+    QVERIFY(t.fs().moveToTrash(t.path("doc with blank.txt")));
+    QVERIFY(t.fs().moveToTrash(t.path("folder")));
+    QCOMPARE(readFile(trash + "/files/doc with blank.txt.2"), QByteArray("two"));
+    QVERIFY(readFile(trash + "/info/doc with blank.txt.2.trashinfo").contains("/doc%20with%20blank.txt\n"));
+    QCOMPARE(TreeFixture::listTree(trash + "/files/folder"), (QByteArrayList{".hidden/", ".hidden/x"}));
+    QCOMPARE(t.list(), QByteArrayList{});
+}
+
+void TestLocalFileSystem::trashFailureDeletesNothing()
+{
+    TreeFixture t;
+    QVERIFY(!t.fs().moveToTrash(t.path("missing")));
+    QCOMPARE(t.fs().lastError(), ENOENT);
+
+    // A trash that cannot be used (here: files/ is a file) makes the deletion fail;
+    // the item stays where it was and no info file is left.
+    const QByteArray trash = Trash::homeTrash();
+    TreeFixture home(FileSystem::parentPath(trash));
+    QVERIFY(home.file("Trash/files", "in the way"));
+    QVERIFY(t.file("item", "still here"));
+    QVERIFY(!t.fs().moveToTrash(t.path("item")));
+    QVERIFY(t.fs().lastError() != 0);
+    QCOMPARE(t.read("item"), QByteArray("still here"));
+    QCOMPARE(TreeFixture::listTree(trash), QByteArrayList{"files"});
+}
+
+void TestLocalFileSystem::nonUtf8Name()
+{
+    TreeFixture t;
+    QVERIFY(t.file("src/" + BadName, "raw"));
+    QVERIFY(t.folder("dst"));
+
+    QList<FileSystem::Entry> entries;
+    QVERIFY(t.fs().listFolder(t.path("src"), entries));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).name, BadName);
+
+    QVERIFY(t.fs().copyFile(t.path("src/" + BadName), t.path("dst/" + BadName), {}, nullptr));
+    QCOMPARE(t.read("dst/" + BadName), QByteArray("raw"));
+
+    QVERIFY(t.fs().setAttributes(t.path("dst/" + BadName), FileSystem::Archive));
+    quint32 attributes = 0;
+    QVERIFY(t.fs().attributes(t.path("dst/" + BadName), attributes));
+    QCOMPARE(attributes, quint32(FileSystem::Archive));
+
+    QVERIFY(t.fs().moveToTrash(t.path("src/" + BadName)));
+    const QByteArray trash = Trash::homeTrash();
+    QCOMPARE(readFile(trash + "/files/" + BadName), QByteArray("raw"));
+    const QByteArray info = readFile(trash + "/info/" + BadName + ".trashinfo");
+    QVERIFY2(info.contains("/src/bad%FF%FE.txt\n"), info.constData());
+    QCOMPARE(t.list(), (QByteArrayList{"dst/", "dst/" + BadName, "src/"}));
+}
+
+void TestLocalFileSystem::removePermanentlyTree()
+{
+    TreeFixture t;
+    QVERIFY(t.file("victim/a", "a"));
+    QVERIFY(t.file("victim/.h/b", "b"));
+    QVERIFY(t.file("victim/ro/c", "c"));
+    QVERIFY(t.fifo("victim/pipe"));
+    QVERIFY(t.link("victim/dangling", "nowhere"));
+    QVERIFY(t.fs().setAttributes(t.path("victim/ro/c"), FileSystem::ReadOnly));
+    QVERIFY(t.fs().setPermissions(t.path("victim/ro"), 0555));
+    QVERIFY(t.file("neighbour", "n"));
+
+    QVERIFY(t.fs().removePermanently(t.path("victim")));
+    QCOMPARE(t.list(), QByteArrayList{"neighbour"});
+    // A single file, and a link standing for a folder, go the same way.
+    QVERIFY(t.link("lnk", t.root()));
+    QVERIFY(t.fs().removePermanently(t.path("lnk")));
+    QVERIFY(t.fs().removePermanently(t.path("neighbour")));
+    QCOMPARE(t.list(), QByteArrayList{});
+    QVERIFY(!t.fs().removePermanently(t.path("neighbour")));
+    QCOMPARE(t.fs().lastError(), ENOENT);
+}
+
+void TestLocalFileSystem::sameFolder()
+{
+    TreeFixture t;
+    QVERIFY(t.folder("a"));
+    QVERIFY(t.folder("b"));
+    QVERIFY(t.link("a-link", "a"));
+    LocalFileSystem &fs = t.fs();
+    QVERIFY(fs.sameFolder({}, {}));
+    QVERIFY(!fs.sameFolder(t.path("a"), {}));
+    QVERIFY(fs.sameFolder(t.path("a"), t.path("a")));
+    QVERIFY(fs.sameFolder(t.path("a"), t.path("a-link")));
+    QVERIFY(fs.sameFolder(t.path("a"), t.path("b") + "/../a"));
+    QVERIFY(!fs.sameFolder(t.path("a"), t.path("b")));
+    QVERIFY(!fs.sameFolder(t.path("a"), t.path("missing")));
+    QCOMPARE(fs.lastError(), ENOENT);
+    QCOMPARE(fs.canonicalPath(t.path("a-link")), fs.canonicalPath(t.path("a")));
+}
+
+void TestLocalFileSystem::smallVolume()
+{
+    TreeFixture t;
+    QVERIFY(t.folder("small volume"));
+    const QByteArray mnt = t.path("small volume");
+    SmallVolume volume(mnt);
+    if (!volume.mounted())
+        QSKIP(qPrintable(QStringLiteral("mounting a tmpfs is not permitted here (%1); disk-full and "
+                                        "other-volume cases not run")
+                             .arg(FileSystem::errorText(volume.error()))));
+    LocalFileSystem &fs = t.fs();
+
+    // Mount point with the blank decoded from mountinfo; not FAT.
+    QVERIFY(fs.createFolders(mnt + "/sub/deeper"));
+    QCOMPARE(fs.mountPoint(mnt + "/sub/deeper"), fs.canonicalPath(mnt));
+    QVERIFY(fs.mountPoint(t.root()) != fs.mountPoint(mnt));
+    QVERIFY(!fs.isFat(mnt));
+    QCOMPARE(fs.lastError(), 0);
+
+    // Disk full: the copy fails with a disk-full error, leaves no temporary file and
+    // the old target as it was.
+    TreeFixture target(mnt + "/sub");
+    QVERIFY(target.file("big", "old"));
+    QVERIFY(t.file("big", QByteArray(3 * 1024 * 1024, 'z')));
+    QVERIFY(!fs.copyFile(t.path("big"), mnt + "/sub/big", {}, nullptr));
+    QVERIFY2(FileSystem::isDiskFull(fs.lastError()), qPrintable(fs.lastErrorText()));
+    QCOMPARE(target.read("big"), QByteArray("old"));
+    QCOMPARE(tempFilesIn(mnt), QByteArrayList{});
+    QVERIFY(!fs.copyFile(t.path("big"), mnt + "/sub/new", {}, nullptr));
+    QVERIFY(FileSystem::isDiskFull(fs.lastError()));
+    QCOMPARE(TreeFixture::listTree(mnt), (QByteArrayList{"sub/", "sub/big", "sub/deeper/"}));
+
+    // Another volume's items go to the trash at its top, with a relative Path=.
+    QVERIFY(fs.moveToTrash(mnt + "/sub/big"));
+    const QByteArray top = mnt + "/.Trash-" + QByteArray::number(::getuid());
+    QCOMPARE(readFile(top + "/files/big"), QByteArray("old"));
+    QVERIFY(readFile(top + "/info/big.trashinfo").contains("\nPath=sub/big\n"));
+    QCOMPARE(modeOf(top), 0700u);
+}
+
+ORDOVIX_TEST_MAIN(TestLocalFileSystem)
+#include "tst_localfilesystem.moc"
