@@ -93,6 +93,10 @@ QString MessageTable::text(int id)
     case 1108: return u"Datei %s kann nicht erstellt werden"_s;
     // A fifo, socket or device in a source folder: never opened, passed over.
     case 1109: return u"Keine reguläre Datei (Pipe, Socket oder Gerät)"_s;
+    // Reasons why the mirror deletion leaves an item alone.
+    case 1110: return u"Quellordner nicht gefunden: %s"_s;
+    case 1111: return u"Ist der Quellordner oder enthält ihn"_s;
+    case 1112: return u"Liegt nicht im Zielordner"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"
