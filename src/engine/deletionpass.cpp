@@ -1,0 +1,353 @@
+#include "deletionpass.h"
+
+#include "messagetable.h"
+#include "protocolformat.h"
+#include "runcontext.h"
+#include "syncoptions.h"
+#include "todolist.h"
+
+#include <QHash>
+
+namespace {
+
+constexpr int DeleteWordMessage = 1059;     // "Lösche       "
+constexpr int SourceMissingMessage = 1110;  // no source root to compare with
+constexpr int GuardedMessage = 1111;        // the source root or a folder holding it
+constexpr int OutsideTargetMessage = 1112;  // not below the target root
+
+QByteArray withoutTrailingSlash(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+QByteArray withTrailingSlash(const QByteArray &path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+} // namespace
+
+DeletionPass::DeletionPass(RunContext &context)
+    : m_ctx(context),
+      m_fs(context.fs),
+      // Deletion lines follow the protocol switch alone: batch runs never delete.
+      m_lines(context.window.protocol(),
+              ProtocolSwitch(false, [&context] { return context.options().NoProtokoll; }))
+{
+    const bool leftIsTarget = m_ctx.state.Phase == RunState::DeleteLeft;
+    const SyncWindow::Side targetSide = leftIsTarget ? SyncWindow::Side::Left : SyncWindow::Side::Right;
+    const SyncWindow::Side sourceSide = leftIsTarget ? SyncWindow::Side::Right : SyncWindow::Side::Left;
+
+    m_targetRoot = withoutTrailingSlash(m_ctx.window.selectedFolder(targetSide));
+    if (!m_targetRoot.isEmpty())
+        m_canonicalTargetRoot = m_fs.canonicalPath(m_targetRoot);
+    FileSystem::Info info;
+    if (!m_canonicalTargetRoot.isEmpty() && m_fs.info(m_canonicalTargetRoot, info, FileSystem::WithoutAttributes)) {
+        m_haveTargetIdentity = true;
+        m_targetIdentity = {info.device, info.inode};
+    }
+    guardSourceRoot(m_ctx.window.selectedFolder(sourceSide));
+}
+
+void DeletionPass::run(const std::vector<FileListEntry> &targetEntries,
+                       const std::vector<FileListEntry> &sourceEntries, const QByteArray &sourceRoot)
+{
+    // Only a run with deleting on ever deletes, and a batch run never does.
+    if (!m_ctx.options().Delete || m_ctx.state.BatchMode)
+        return;
+    guardSourceRoot(sourceRoot);
+    if (m_ctx.state.RunMode == RunState::Normal)
+        runNormal(targetEntries, sourceEntries, sourceRoot);
+    else if (m_ctx.state.RunMode == RunState::Manual)
+        replay();
+}
+
+void DeletionPass::runNormal(const std::vector<FileListEntry> &targetEntries,
+                             const std::vector<FileListEntry> &sourceEntries, const QByteArray &sourceRoot)
+{
+    // Compared with a missing source, everything in the target would look superfluous.
+    FileSystem::Info sourceInfo;
+    const QByteArray canonicalSource = sourceRoot.isEmpty() ? QByteArray() : m_fs.canonicalPath(sourceRoot);
+    if (canonicalSource.isEmpty() || !m_fs.info(canonicalSource, sourceInfo, FileSystem::WithoutAttributes)
+        || sourceInfo.kind != FileSystem::Kind::Folder) {
+        ++m_ctx.stats.FoldersNotDeleted;
+        m_lines.folderDeleteFailed(m_targetRoot, MessageTable::format(SourceMissingMessage,
+                                                                       {ProtocolFormat::path(sourceRoot)}));
+        m_ctx.status.showDeletionCounters();
+        return;
+    }
+
+    const bool selectedOnly = m_ctx.options().Selected;
+    // Per name and kind of the source list: whether every such entry is selected.
+    QHash<QByteArray, bool> sourceSelection[2];
+    if (selectedOnly) {
+        for (const FileListEntry &e : sourceEntries) {
+            auto &byName = sourceSelection[e.isFolder ? 1 : 0];
+            const auto it = byName.constFind(e.name);
+            byName.insert(e.name, (it == byName.constEnd() || *it) && e.selected);
+        }
+    }
+
+    for (const FileListEntry &entry : targetEntries) {
+        if (!m_ctx.running())
+            break;
+        m_ctx.window.processEvents();
+        if (selectedOnly && !sourceSelection[entry.isFolder ? 1 : 0].value(entry.name, false))
+            continue;
+        if (entry.path.isEmpty() || !entry.isFileSystem)
+            continue;
+        FileSystem::Info info;
+        const bool known = m_fs.info(entry.path, info, FileSystem::WithoutAttributes);
+        if (info.kind == FileSystem::Kind::Folder)
+            pruneFolder(entry.path, info, known, sourceRoot, false);
+        else
+            m_ctx.stats.BytesDeleted += pruneFile(entry.path, info, sourceRoot, 0);
+    }
+}
+
+void DeletionPass::replay()
+{
+    ToDoList &list = m_ctx.window.toDoList();
+    list.setSelectedRow(-1);
+    for (int i = 0; i < list.rowCount() && m_ctx.running(); ++i) {
+        m_ctx.window.processEvents();
+        if (i >= list.rowCount())
+            break;
+        const ToDoRow row = list.row(i);
+        if (!row.checked || !row.isDeletionRow())
+            continue;
+        list.setSelectedRow(i);
+        if (row.actionCode < 0)
+            PruneFolder(row.sourcePath, row.targetFolder, true);
+        else
+            m_ctx.stats.BytesDeleted += PruneFile(row.sourcePath, row.targetFolder, row.actionCode);
+    }
+    // Ticked rows of this pass go, done or failed, also those a stop kept from running.
+    list.removeCheckedRows([](const ToDoRow &row) { return row.isDeletionRow(); });
+}
+
+void DeletionPass::PruneFolder(const QByteArray &folder, const QByteArray &sourceFolder, bool manual)
+{
+    const QByteArray path = withoutTrailingSlash(folder);
+    FileSystem::Info info;
+    const bool known = m_fs.info(path, info, FileSystem::WithoutAttributes);
+    pruneFolder(path, info, known, sourceFolder, manual);
+}
+
+double DeletionPass::PruneFile(const QByteArray &file, const QByteArray &sourceFolder, int manual)
+{
+    FileSystem::Info info;
+    m_fs.info(file, info, FileSystem::WithoutAttributes);
+    return pruneFile(file, info, sourceFolder, manual);
+}
+
+void DeletionPass::pruneFolder(const QByteArray &folder, const FileSystem::Info &info, bool known,
+                               const QByteArray &sourceFolder, bool manual)
+{
+    // The source root (or a folder holding it) met inside the target is the other
+    // side's business: passed over without a word. A replayed row says why it stays.
+    if (!manual && known && isGuarded(info))
+        return;
+
+    ++m_ctx.stats.FoldersExamined;
+    m_ctx.status.showItem(folder);
+    m_ctx.status.showExamined();
+
+    bool hasCounterpart = false;
+    QByteArray counterpart;
+    if (!manual && info.kind == FileSystem::Kind::Folder) {
+        counterpart = FileSystem::joinPath(withoutTrailingSlash(sourceFolder), FileSystem::fileName(folder));
+        FileSystem::Info c;
+        hasCounterpart = m_fs.info(counterpart, c, FileSystem::WithoutAttributes)
+            && c.kind == FileSystem::Kind::Folder && !isTargetRoot(c);
+    }
+
+    if (hasCounterpart) {
+        walk(folder, counterpart);
+    } else if (m_ctx.running()) {
+        if (m_ctx.testMode()) {
+            ++m_ctx.stats.FilesSynced;
+            m_lines.folderDeleteTest(folder);
+            addRow(folder, true);
+        } else if (QString why; !mayDelete(folder, info, known, manual, true, why)) {
+            ++m_ctx.stats.FoldersNotDeleted;
+            m_lines.folderDeleteFailed(folder, why);
+        } else if (remove(folder)) {
+            ++m_ctx.stats.FoldersDeleted;
+            m_lines.folderDeleted(folder);
+        } else {
+            ++m_ctx.stats.FoldersNotDeleted;
+            m_lines.folderDeleteFailed(folder);
+        }
+    }
+    m_ctx.status.showDeletionCounters();
+}
+
+void DeletionPass::walk(const QByteArray &folder, const QByteArray &counterpart)
+{
+    m_ctx.window.processEvents();
+    QList<FileSystem::Entry> entries;
+    if (!m_fs.listFolder(folder, entries))
+        return; // passed over, as a folder that cannot be read
+    for (const FileSystem::Entry &entry : entries) {
+        const QByteArray path = FileSystem::joinPath(folder, entry.name);
+        FileSystem::Info info;
+        const bool known = m_fs.info(path, info, FileSystem::WithoutAttributes);
+        if (!known)
+            info.kind = entry.kind;
+        if (info.kind == FileSystem::Kind::Folder)
+            pruneFolder(path, info, known, counterpart, false);
+        else
+            m_ctx.stats.BytesDeleted += pruneFile(path, info, counterpart, 0);
+        if (!m_ctx.running())
+            break;
+    }
+}
+
+double DeletionPass::pruneFile(const QByteArray &file, const FileSystem::Info &info,
+                               const QByteArray &sourceFolder, int manual)
+{
+    const bool known = info.kind != FileSystem::Kind::None;
+    const double size = known ? double(info.size) : 0.0;
+    ++m_ctx.stats.FilesExamined;
+    m_ctx.status.showItem(file);
+    m_ctx.status.showExamined();
+    m_ctx.window.processEvents();
+
+    bool toDelete = manual != 0;
+    if (!toDelete) {
+        // A link or any other non-folder entry of the name is a counterpart.
+        toDelete = !m_fs.fileExists(FileSystem::joinPath(withoutTrailingSlash(sourceFolder),
+                                                        FileSystem::fileName(file)));
+        if (toDelete && m_ctx.options().Test)
+            m_lines.fileDeleteTest(file);
+    }
+
+    double result = 0;
+    if (toDelete && m_ctx.running()) {
+        if (m_ctx.testMode()) {
+            ++m_ctx.stats.FilesSynced;
+            addRow(file, false);
+            result = size;
+        } else if (QString why; !mayDelete(file, info, known, manual != 0, false, why)) {
+            ++m_ctx.stats.FilesNotDeleted;
+            m_lines.fileDeleteFailed(file, why);
+        } else {
+            // Writable, no A/S: nothing of the file's own keeps it from going. A link
+            // is left as it is (its target is outside our business).
+            m_fs.setAttributes(file, 0);
+            if (remove(file)) {
+                ++m_ctx.stats.FilesDeleted;
+                m_lines.fileDeleted(file);
+                result = size;
+            } else {
+                ++m_ctx.stats.FilesNotDeleted;
+                m_lines.fileDeleteFailed(file);
+            }
+        }
+    }
+
+    m_ctx.status.showFileProgress(0);
+    m_ctx.status.showDeletionCounters();
+    // The caller adds this file's size afterwards.
+    m_ctx.status.showElapsedAndBytes(m_ctx.stats.BytesDeleted);
+    return result;
+}
+
+void DeletionPass::guardSourceRoot(const QByteArray &sourceRoot)
+{
+    if (sourceRoot.isEmpty())
+        return;
+    // Resolved, so that the folders really holding it are found, also when the root
+    // was given through a link.
+    QByteArray path = m_fs.canonicalPath(sourceRoot);
+    while (!path.isEmpty()) {
+        FileSystem::Info info;
+        if (m_fs.info(path, info, FileSystem::WithoutAttributes)) {
+            const Identity id{info.device, info.inode};
+            if (!m_guarded.contains(id))
+                m_guarded.append(id);
+        }
+        if (path == "/")
+            break;
+        path = FileSystem::parentPath(path);
+    }
+}
+
+bool DeletionPass::isGuarded(const FileSystem::Info &info) const
+{
+    if (info.kind != FileSystem::Kind::Folder)
+        return false;
+    return isTargetRoot(info) || m_guarded.contains(Identity{info.device, info.inode});
+}
+
+bool DeletionPass::isTargetRoot(const FileSystem::Info &info) const
+{
+    return m_haveTargetIdentity && info.kind == FileSystem::Kind::Folder
+        && Identity{info.device, info.inode} == m_targetIdentity;
+}
+
+bool DeletionPass::liesBelowTargetRoot(const QByteArray &path) const
+{
+    if (m_targetRoot.isEmpty())
+        return false;
+    const QByteArray prefix = withTrailingSlash(m_targetRoot);
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        return false;
+    const QByteArray below = path.mid(prefix.size());
+    for (const QByteArray &part : below.split('/')) {
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    }
+    return true;
+}
+
+bool DeletionPass::mayDelete(const QByteArray &path, const FileSystem::Info &info, bool known,
+                             bool manual, bool folderStep, QString &reason)
+{
+    if (!liesBelowTargetRoot(path)) {
+        reason = MessageTable::text(OutsideTargetMessage);
+        return false;
+    }
+    if (known && isGuarded(info)) {
+        reason = MessageTable::text(GuardedMessage);
+        return false;
+    }
+    if (manual) {
+        // The row named a folder, resp. a file; whatever stands there now instead was
+        // never shown to the user.
+        if (known && (info.kind == FileSystem::Kind::Folder) != folderStep)
+            return false;
+        // A row from an earlier test run: a folder on its way may since have become a
+        // link leading out of the target.
+        const QByteArray below = path.mid(withTrailingSlash(m_targetRoot).size());
+        const QByteArray belowParent = FileSystem::parentPath(below);
+        const QByteArray expected = belowParent.isEmpty()
+            ? m_canonicalTargetRoot
+            : FileSystem::joinPath(m_canonicalTargetRoot, belowParent);
+        if (m_canonicalTargetRoot.isEmpty() || m_fs.canonicalPath(FileSystem::parentPath(path)) != expected) {
+            reason = MessageTable::text(OutsideTargetMessage);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DeletionPass::remove(const QByteArray &path)
+{
+    // Never for good when the trash was asked for: what the trash refuses stays.
+    return m_ctx.options().effectiveRecycleBin() ? m_fs.moveToTrash(path) : m_fs.removePermanently(path);
+}
+
+void DeletionPass::addRow(const QByteArray &path, bool folder)
+{
+    ToDoRow row;
+    row.kind = folder ? RowKind::DeleteFolder : RowKind::DeleteFile;
+    row.sourcePath = folder ? withTrailingSlash(path) : path;
+    row.actionText = MessageTable::text(DeleteWordMessage);
+    row.actionCode = folder ? -1 : EntryLines::DeleteAction;
+    row.image = m_ctx.state.Phase;
+    m_ctx.window.toDoList().append(std::move(row));
+}

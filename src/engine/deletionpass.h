@@ -1,0 +1,90 @@
+#pragma once
+
+#include "entrylines.h"
+#include "filelistentry.h"
+#include "filesystem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <vector>
+
+struct RunContext;
+
+// The mirror deletion: removes from the target what the source lacks, before the sync
+// passes run. A folder the source lacks goes as one item, with its content; filters do
+// not apply. In test mode each would-be deletion becomes a line and a row of the
+// manual-selection list; a manual run replays the ticked deletion rows.
+//
+// The target side is the right one in phase 2 and the left one in phase 3; its folder
+// and the source folder are read from the window when the pass is made.
+//
+// Guards, because nested or linked folders must never cost the source its data:
+// - links are never followed: a link is an item of its own, deleted as the link;
+// - the source root, every folder that contains it, and the target root itself (all
+//   by device and inode) are never entered and never deleted;
+// - a source folder that is the target root counts as no counterpart (the sync passes
+//   never walk into it either);
+// - only items below the target root are deleted; a replayed row must still lie there
+//   without a link on the way;
+// - without a source root to compare with, nothing is deleted.
+class DeletionPass
+{
+public:
+    explicit DeletionPass(RunContext &context);
+    DeletionPass(const DeletionPass &) = delete;
+    DeletionPass &operator=(const DeletionPass &) = delete;
+
+    // RunMode 1: goes through `targetEntries` (the target side's file list) and deletes
+    // what `sourceRoot` lacks; with Selected on, `sourceEntries` (the source side's
+    // list) limits it. RunMode 2: replays the ticked deletion rows. RunMode 0: nothing.
+    // Does nothing unless deleting is on, and never in batch mode.
+    void run(const std::vector<FileListEntry> &targetEntries,
+             const std::vector<FileListEntry> &sourceEntries, const QByteArray &sourceRoot);
+
+    // The folder step: walks `folder` when `sourceFolder` holds a folder of its name,
+    // otherwise deletes it as one item. manual: a replayed row, deleted without
+    // looking for a counterpart (`sourceFolder` is then ignored).
+    void PruneFolder(const QByteArray &folder, const QByteArray &sourceFolder, bool manual);
+    // The file step: deletes `file` when `sourceFolder` holds no non-folder entry of its
+    // name. manual: 0 in a normal pass, else the row's action code (delete without
+    // looking). Returns the file's size when it was deleted (test mode: listed), else
+    // 0; the caller adds it to BytesDeleted.
+    double PruneFile(const QByteArray &file, const QByteArray &sourceFolder, int manual);
+
+private:
+    struct Identity
+    {
+        quint64 device;
+        quint64 inode;
+        bool operator==(const Identity &) const = default;
+    };
+
+    void runNormal(const std::vector<FileListEntry> &targetEntries,
+                   const std::vector<FileListEntry> &sourceEntries, const QByteArray &sourceRoot);
+    void replay();
+    void pruneFolder(const QByteArray &folder, const FileSystem::Info &info, bool known,
+                     const QByteArray &sourceFolder, bool manual);
+    double pruneFile(const QByteArray &file, const FileSystem::Info &info,
+                     const QByteArray &sourceFolder, int manual);
+    void walk(const QByteArray &folder, const QByteArray &counterpart);
+
+    void guardSourceRoot(const QByteArray &sourceRoot);
+    bool isGuarded(const FileSystem::Info &info) const;
+    bool isTargetRoot(const FileSystem::Info &info) const;
+    bool liesBelowTargetRoot(const QByteArray &path) const;
+    // False when the item has to stay; `reason` then says why (empty: no reason shown).
+    bool mayDelete(const QByteArray &path, const FileSystem::Info &info, bool known, bool manual,
+                   bool folderStep, QString &reason);
+    bool remove(const QByteArray &path);
+    void addRow(const QByteArray &path, bool folder);
+
+    RunContext &m_ctx;
+    FileSystem &m_fs;
+    EntryLines m_lines;
+    QByteArray m_targetRoot;          // as the window names it
+    QByteArray m_canonicalTargetRoot; // links resolved; empty when it cannot be
+    QList<Identity> m_guarded;        // source root and its ancestors
+    bool m_haveTargetIdentity = false;
+    Identity m_targetIdentity{};
+};
