@@ -5,8 +5,11 @@
 #include "settingsfile.h"
 #include "testmain.h"
 
+#include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Notice = MemorySettingsTarget::Notice;
@@ -239,6 +242,7 @@ private Q_SLOTS:
     void selectedIgnoredInBatchMode();
     void driveDynamisation_data();
     void driveDynamisation();
+    void driveDynamisationOnMountedVolumes();
     void caption();
 
 private:
@@ -878,6 +882,43 @@ void TestSettingsFile::driveDynamisation()
     QVERIFY(SettingsFile(target, m_fs).LoadSettingsFile(movedName, true, false, dynamic));
     QCOMPARE(target.leftFolder(), bytePath(expectedLeft));
     QCOMPARE(target.rightFolder(), bytePath(expectedRight));
+}
+
+void TestSettingsFile::driveDynamisationOnMountedVolumes()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting needs root");
+    const QByteArray volA = makeFolder("mntA");
+    const QByteArray volB = makeFolder("mntB");
+    QStringList mounted;
+    const auto unmountAll = qScopeGuard([&] {
+        for (const QString &mountPoint : std::as_const(mounted))
+            QProcess::execute(u"umount"_s, {mountPoint});
+    });
+    for (const QByteArray &volume : {volA, volB}) {
+        const QString mountPoint = QFile::decodeName(volume);
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, mountPoint}) != 0)
+            QSKIP("tmpfs cannot be mounted here");
+        mounted.append(mountPoint);
+    }
+    LocalFileSystem local;
+    QCOMPARE(local.mountPoint(volA), volA);
+    for (const QByteArray &volume : {volA, volB})
+        QVERIFY(local.createFolders(volume + "/Daten") && local.createFolders(volume + "/Sicherung"));
+
+    MemorySettingsTarget source;
+    source.setLeftFolder(volA + "/Daten");
+    source.setRightFolder(volA + "/Sicherung");
+    const QString savedName = QFile::decodeName(volA + "/job.syn");
+    QVERIFY(SettingsFile(source, local).SaveSettingsFile(savedName));
+    QVERIFY(readAll(savedName).contains("<SYN-Drive>" + volA + "</SYN-Drive>"));
+
+    const QString movedName = QFile::decodeName(volB + "/job.syn");
+    QVERIFY(QFile::copy(savedName, movedName));
+    MemorySettingsTarget target;
+    QVERIFY(SettingsFile(target, local).LoadSettingsFile(movedName, true, false, true));
+    QCOMPARE(target.leftFolder(), volB + "/Daten");
+    QCOMPARE(target.rightFolder(), volB + "/Sicherung");
 }
 
 void TestSettingsFile::caption()
