@@ -21,7 +21,9 @@ void HeadlessWindow::setStatusText(int panel, const QString &text)
     if (panel < 0 || panel >= int(m_panels.size()))
         return;
     m_panels[size_t(panel)] = text;
-    m_statusHistory.emplace_back(panel, text);
+    ++m_statusWrites;
+    if (m_recordHistory)
+        m_statusHistory.emplace_back(panel, text);
 }
 
 void HeadlessWindow::setFileProgress(int percent)
@@ -32,7 +34,9 @@ void HeadlessWindow::setFileProgress(int percent)
 
 void HeadlessWindow::setTaskbarProgress(TaskbarState state, int percent)
 {
-    m_taskbarCalls.push_back({state, percent});
+    m_lastTaskbarCall = {state, percent};
+    if (m_recordHistory)
+        m_taskbarCalls.push_back(m_lastTaskbarCall);
 }
 
 void HeadlessWindow::startTimer()
@@ -141,8 +145,12 @@ void HeadlessWindow::quitApplication()
 void HeadlessWindow::processEvents()
 {
     ++m_pumps;
-    if (QCoreApplication::instance())
+    // The application's events (timer, tray icon) need no more than a look every few
+    // milliseconds; asking at every item would cost more than the items on fast disks.
+    if (QCoreApplication::instance() && (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= 10)) {
         QCoreApplication::processEvents();
+        m_sinceEvents.start();
+    }
     // An action that re-enters the run pumps again; those pumps count but run no action.
     if (m_inPumpAction || m_pumpActions.empty())
         return;
@@ -201,8 +209,10 @@ QStringList HeadlessWindow::questionTexts() const
 void HeadlessWindow::clearRecords()
 {
     m_panels = {};
+    m_statusWrites = 0;
     m_statusHistory.clear();
     m_fileProgress = m_maxFileProgress = 0;
+    m_lastTaskbarCall = {TaskbarState::None, 0};
     m_taskbarCalls.clear();
     m_timerStarts = m_timerStops = 0;
     m_questions.clear();

@@ -6,6 +6,7 @@
 #include "todolist.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -90,6 +91,9 @@ public:
     void setManualPageShown(bool shown) { m_manualPageShown = shown; }
     // What shutdownSystem() reports back (the request itself is only recorded).
     void setShutdownAccepted(bool accepted) { m_shutdownAccepted = accepted; }
+    // Keeps every panel write and taskbar call, not only the last (off by default: a
+    // batch run of many files would keep them all).
+    void setRecordHistory(bool on) { m_recordHistory = on; }
     // Called by quitApplication() after it recorded the request (batch mode: end the
     // event loop; tests: look at the state at that moment).
     void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
@@ -108,10 +112,13 @@ public:
 
     // --- What the run left
     QString statusText(int panel) const { return m_panels[size_t(panel)]; }
-    // Every panel write in order, as (panel, text).
+    // Panel writes so far; with setRecordHistory(true) also each of them in order.
+    int statusWrites() const { return m_statusWrites; }
     const std::vector<std::pair<int, QString>> &statusHistory() const { return m_statusHistory; }
     int fileProgress() const { return m_fileProgress; }
     int maxFileProgress() const { return m_maxFileProgress; }
+    TaskbarCall lastTaskbarCall() const { return m_lastTaskbarCall; }
+    // Only with setRecordHistory(true).
     const std::vector<TaskbarCall> &taskbarCalls() const { return m_taskbarCalls; }
     bool timerRunning() const { return m_timer.isActive(); }
     int timerStarts() const { return m_timerStarts; }
@@ -158,10 +165,13 @@ private:
     std::array<QByteArray, 2> m_folders;
     std::array<QSet<QByteArray>, 2> m_selectedNames;
 
+    bool m_recordHistory = false;
     std::array<QString, 6> m_panels;
+    int m_statusWrites = 0;
     std::vector<std::pair<int, QString>> m_statusHistory;
     int m_fileProgress = 0;
     int m_maxFileProgress = 0;
+    TaskbarCall m_lastTaskbarCall{TaskbarState::None, 0};
     std::vector<TaskbarCall> m_taskbarCalls;
     QTimer m_timer;
     std::function<void()> m_timerHandler;
@@ -193,6 +203,7 @@ private:
     std::array<int, 2> m_refills{};
 
     int m_pumps = 0;
+    QElapsedTimer m_sinceEvents;
     bool m_inPumpAction = false;
     std::vector<PumpAction> m_pumpActions;
 };
