@@ -1,0 +1,415 @@
+#include "syncengine.h"
+
+#include "deletionpass.h"
+#include "filesystem.h"
+#include "logfile.h"
+#include "messagetable.h"
+#include "protocolfile.h"
+#include "protocolswitch.h"
+#include "runreport.h"
+#include "syncoptions.h"
+#include "syncpass.h"
+#include "todolist.h"
+
+#include <QFile>
+#include <exception>
+
+namespace {
+
+using Side = SyncWindow::Side;
+
+QString msg(int id)
+{
+    return MessageTable::text(id);
+}
+
+// The flag that marks a RunSync call with a run on the stack; cleared on every way out.
+class RunCallGuard
+{
+public:
+    explicit RunCallGuard(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~RunCallGuard() { m_flag = false; }
+    RunCallGuard(const RunCallGuard &) = delete;
+    RunCallGuard &operator=(const RunCallGuard &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+SyncEngine::SyncEngine(SyncWindow &window, FileSystem &fs) : m_ctx(window, fs)
+{
+    // The full target disk stops the run as a stop request without a button does.
+    m_ctx.requestStop = [this] { RunSync(std::nullopt); };
+}
+
+RunReport SyncEngine::report()
+{
+    SyncWindow &w = m_ctx.window;
+    return RunReport(w.protocol(), ProtocolSwitch(m_ctx.state.BatchMode, [&w] {
+                         return w.options().NoProtokoll;
+                     }));
+}
+
+bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
+{
+    RunState &st = m_ctx.state;
+    SyncWindow &w = m_ctx.window;
+
+    // A request while a run is going on is a stop request.
+    if (!st.BatchMode && st.RunMode != RunState::Idle && sender) {
+        if (w.ask(msg(1014), SyncWindow::Buttons::YesNo) != SyncWindow::Button::Yes) {
+            w.setSyncButtonChecked(*sender, true); // the click unchecked the running button
+            return false;
+        }
+        st.CopyCancel = 1; // aborts the copy in progress
+    }
+    if (st.RunMode != RunState::Idle || !sender) {
+        EndRun();
+        return true;
+    }
+    // The window looks idle while a stopped run unwinds; no new run before it returned.
+    if (m_runCallActive) {
+        w.setSyncButtonChecked(*sender, false);
+        return true;
+    }
+
+    const RunCallGuard guard(m_runCallActive);
+    const int direction = int(*sender);
+
+    w.protocol().clear();
+    m_leftPath = w.selectedFolder(Side::Left);
+    m_rightPath = w.selectedFolder(Side::Right);
+
+    if (m_ctx.fs.sameFolder(m_leftPath, m_rightPath)) {
+        reportSameFolder();
+        w.setSyncButtonChecked(*sender, false);
+        return true;
+    }
+    if (!st.BatchMode && !confirmRun(direction)) {
+        w.setSyncButtonChecked(*sender, false);
+        return true;
+    }
+
+    prepare(*sender, driveDynamic);
+    const int startRunMode = st.RunMode;
+    bool passRan = false;
+    try {
+        bool goOn = true;
+        if (w.options().Delete && !st.BatchMode)
+            goOn = runDeletionBlock(direction, passRan);
+        if (goOn)
+            runSyncPasses(direction, passRan);
+    } catch (const std::exception &e) {
+        // A failure inside the passes ends them; the run is closed as usual.
+        qWarning("Ordovix: run ended by an exception: %s", e.what());
+    }
+    finishRun(startRunMode);
+    m_runCallActive = false;
+    EndRun();
+    return true;
+}
+
+bool SyncEngine::requestStop()
+{
+    const RunState &st = m_ctx.state;
+    if (st.RunMode == RunState::Idle)
+        return true;
+    return RunSync(st.RunButton.value_or(SyncDirection::LeftToRight));
+}
+
+void SyncEngine::reportSameFolder()
+{
+    SyncWindow &w = m_ctx.window;
+    const RunState &st = m_ctx.state;
+    if (st.BatchMode) {
+        w.protocol().add(msg(1032));
+        saveBatchProtocol();
+    } else {
+        w.ask(msg(1032), SyncWindow::Buttons::Ok);
+    }
+}
+
+bool SyncEngine::confirmRun(int direction)
+{
+    SyncWindow &w = m_ctx.window;
+    const SyncOptions &o = w.options();
+    const bool manualPage = w.isManualPageShown();
+
+    // A manual run acts for real whatever Test says, so it is warned like a real run.
+    const bool actsForReal = !o.Test || manualPage;
+    if (o.Delete && !o.RecycleBin && actsForReal && direction != int(SyncDirection::LeftToRightBack)) {
+        w.beep();
+        if (!confirmed(1058))
+            return false;
+    }
+
+    if (!o.Selected && !manualPage) {
+        QList<QByteArray> sources;
+        if (direction != int(SyncDirection::RightToLeft))
+            sources.append(m_leftPath);
+        if (direction != int(SyncDirection::LeftToRight))
+            sources.append(m_rightPath);
+        for (const QByteArray &source : sources) {
+            if (isMountPoint(source)) {
+                if (!confirmed(1005))
+                    return false;
+                break;
+            }
+        }
+    }
+
+    if (o.AskLast && m_leftPath.contains('/') && m_rightPath.contains('/')
+        && lastComponentUpper(m_leftPath) != lastComponentUpper(m_rightPath)) {
+        if (!confirmed(1079))
+            return false;
+    }
+
+    if (o.AskFull) {
+        const QString left = QFile::decodeName(belowMountPoint(m_leftPath)).toUpper();
+        const QString right = QFile::decodeName(belowMountPoint(m_rightPath)).toUpper();
+        if (left != right && !confirmed(1080))
+            return false;
+    }
+    return true;
+}
+
+bool SyncEngine::confirmed(int message)
+{
+    return m_ctx.window.ask(msg(message), SyncWindow::Buttons::YesAbort) == SyncWindow::Button::Yes;
+}
+
+bool SyncEngine::isMountPoint(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray mount = m_ctx.fs.mountPoint(path);
+    return !mount.isEmpty() && mount == m_ctx.fs.canonicalPath(path);
+}
+
+QByteArray SyncEngine::belowMountPoint(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return path;
+    const QByteArray canonical = m_ctx.fs.canonicalPath(path);
+    const QByteArray mount = m_ctx.fs.mountPoint(path);
+    if (canonical.isEmpty() || mount.isEmpty() || !canonical.startsWith(mount))
+        return path;
+    QByteArray below = canonical.mid(mount.size());
+    if (!below.startsWith('/'))
+        below.prepend('/');
+    return below;
+}
+
+QString SyncEngine::lastComponentUpper(const QByteArray &path)
+{
+    return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)).toUpper();
+}
+
+void SyncEngine::prepare(SyncDirection sender, bool driveDynamic)
+{
+    SyncWindow &w = m_ctx.window;
+    RunState &st = m_ctx.state;
+
+    st.ProtocolInterrupted = false;
+    st.Deleting = false;
+    m_ctx.stats = RunStatistics();
+    st.CopyCancel = 0;
+    st.CurrentFile.clear();
+
+    const bool manual = w.isManualPageShown();
+    st.RunMode = manual ? RunState::Manual : RunState::Normal;
+    if (!manual) {
+        // A normal run discards the results of the last test run.
+        w.showManualTab(false);
+        w.toDoList().clear();
+    }
+
+    st.RunButton = sender;
+    w.setControlsForRun(SyncWindow::ControlState::Running, sender);
+
+    const QString none = StatusDisplay::pair(0, 0);
+    w.setStatusText(0, QString());
+    w.setFileProgress(0);
+    w.setStatusText(2, none);
+    w.setStatusText(3, none);
+    w.setStatusText(4, none);
+    w.setStatusText(5, QString());
+
+    st.StartTime = QDateTime::currentDateTime();
+    report().writeHeader(w.options(), st, driveDynamic);
+
+    w.processEvents();
+    Timer1Timer();
+    w.startTimer();
+    m_leftPath = w.selectedFolder(Side::Left);
+    m_rightPath = w.selectedFolder(Side::Right);
+}
+
+bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
+{
+    SyncWindow &w = m_ctx.window;
+    RunState &st = m_ctx.state;
+    const SyncOptions &o = w.options();
+
+    st.Deleting = true;
+    if (direction == int(SyncDirection::LeftToRight)) {
+        report().writeDeletionHeader(passRan, m_rightPath);
+        st.Phase = RunState::DeleteRight;
+        DeletionPass(m_ctx).run(w.fileListEntries(Side::Right), w.fileListEntries(Side::Left), m_leftPath);
+        report().writeDeletionClosing();
+        passRan = true;
+        restoreTrees();
+    } else if (direction == int(SyncDirection::RightToLeft)) {
+        report().writeDeletionHeader(passRan, m_leftPath);
+        st.Phase = RunState::DeleteLeft;
+        DeletionPass(m_ctx).run(w.fileListEntries(Side::Left), w.fileListEntries(Side::Right), m_rightPath);
+        report().writeDeletionClosing();
+        passRan = true;
+        restoreTrees();
+    }
+    // Left to right and back deletes nothing, but the sound and the pause still apply.
+
+    const qint32 deletionTotal = m_ctx.stats.deletionTotal();
+    w.playDeletionSound(deletionTotal, o.effectiveStopAfterDel());
+    m_ctx.status.showElapsedAndBytes(m_ctx.stats.BytesDeleted);
+
+    bool goOn = true;
+    // After a stop there is nothing left to go on with, so nothing is asked.
+    if (st.RunMode != RunState::Idle
+        && ((o.effectiveStopAfterDel() && deletionTotal >= 1) || o.effectiveStopAfterDelEver())) {
+        goOn = w.ask(msg(1070), SyncWindow::Buttons::YesNo) == SyncWindow::Button::Yes;
+    }
+    st.Deleting = false;
+    if (!goOn) {
+        st.RunMode = RunState::Idle;
+        w.stopSound();
+    }
+    return goOn;
+}
+
+void SyncEngine::runSyncPasses(int direction, bool &passRan)
+{
+    SyncWindow &w = m_ctx.window;
+    RunState &st = m_ctx.state;
+
+    m_ctx.stats.FilesExamined = 0;
+    m_ctx.stats.FoldersExamined = 0;
+    w.setTaskbarProgress(SyncWindow::TaskbarState::Indeterminate);
+    report().writeSyncOpening(passRan);
+    m_ctx.status.showExamined();
+
+    // Each side asked separately; a path that cannot be examined is not FAT.
+    const bool leftFat = !m_leftPath.isEmpty() && m_ctx.fs.isFat(m_leftPath);
+    const bool rightFat = !m_rightPath.isEmpty() && m_ctx.fs.isFat(m_rightPath);
+
+    if (direction != int(SyncDirection::RightToLeft)) {
+        st.SourceIsFat = leftFat;
+        st.TargetIsFat = rightFat;
+        report().writePassHeaderLeftToRight(m_leftPath, m_rightPath);
+        st.Phase = RunState::SyncLeftToRight;
+        SyncPass(m_ctx).run(w.fileListEntries(Side::Left), m_rightPath);
+        report().writeSyncPassClosing(m_ctx.stats);
+        passRan = true;
+        restoreTrees();
+    }
+    if (direction != int(SyncDirection::LeftToRight)) {
+        st.SourceIsFat = rightFat;
+        st.TargetIsFat = leftFat;
+        report().writePassHeaderRightToLeft(passRan, m_leftPath, m_rightPath);
+        st.Phase = RunState::SyncRightToLeft;
+        SyncPass(m_ctx).run(w.fileListEntries(Side::Right), m_leftPath);
+        report().writeSyncPassClosing(m_ctx.stats);
+        passRan = true;
+        restoreTrees();
+    }
+    if (!st.BatchMode)
+        w.playEndSound();
+}
+
+void SyncEngine::finishRun(int startRunMode)
+{
+    SyncWindow &w = m_ctx.window;
+    const RunState &st = m_ctx.state;
+    const SyncOptions &o = w.options();
+
+    w.setTaskbarProgress(SyncWindow::TaskbarState::None);
+    w.stopTimer();
+    const QDateTime now = QDateTime::currentDateTime();
+
+    QString result = msg(st.RunMode != RunState::Idle ? 1004 : 1001); // "Fertig" / "Abgebrochen"
+    if (!o.NoProtokoll)
+        result += msg(1003); // ", Ergebnis s. Protokoll"
+    w.setStatusText(0, result);
+    m_ctx.status.showElapsedAndBytes(m_ctx.stats.BytesCopied);
+
+    report().writeSummary(o, m_ctx.stats, st, startRunMode, now);
+    if (o.LogProtokoll > 0)
+        LogFile::append(w.protocol(), o.NoProtokoll, st.StartTime);
+    w.refillFileList(Side::Left);
+    w.refillFileList(Side::Right);
+    if (st.RunMode != RunState::Idle && o.AutoProtokoll && !o.NoProtokoll) {
+        w.showProtocolPage();
+        w.applyPageRules();
+    }
+}
+
+void SyncEngine::EndRun()
+{
+    SyncWindow &w = m_ctx.window;
+    RunState &st = m_ctx.state;
+    const SyncOptions &o = w.options();
+
+    const SyncDirection button = st.RunButton.value_or(SyncDirection::LeftToRight);
+    if (st.RunButton)
+        w.setSyncButtonChecked(*st.RunButton, false);
+    // After a test run the button stays: the manual-selection page offers only it.
+    if (!o.Test)
+        st.RunButton.reset();
+    w.setControlsForRun(SyncWindow::ControlState::Idle, button);
+    w.showManualTab(o.Test && w.toDoList().rowCount() > 0);
+    st.RunMode = RunState::Idle;
+
+    // A stop ends the run at once while the interrupted call is still on the stack.
+    // The protocol file and the after-run action wait for that call's own EndRun, so
+    // that they come once and after the summary and the log file.
+    if (!m_runCallActive) {
+        if (st.BatchMode && !st.BatchProtocolFile.isEmpty())
+            saveBatchProtocol();
+        if (!o.Test) {
+            switch (o.AfterSyncAction) {
+            case 2: w.shutdownSystem(1); break; // switch off
+            case 3: w.shutdownSystem(2); break; // restart
+            case 4: w.shutdownSystem(3); break; // log off
+            default: break;
+            }
+            if (o.AfterSyncAction > 0)
+                w.quitApplication();
+        }
+    }
+    w.applyPageRules();
+}
+
+void SyncEngine::saveBatchProtocol()
+{
+    const RunState &st = m_ctx.state;
+    if (st.BatchProtocolFile.isEmpty())
+        return;
+    m_batchSaveError.clear();
+    ProtocolFile::saveRtf(m_ctx.window.protocol(), st.BatchProtocolFile, &m_batchSaveError);
+}
+
+void SyncEngine::Timer1Timer()
+{
+    const RunState &st = m_ctx.state;
+    if (st.RunMode == RunState::Idle)
+        return;
+    m_ctx.status.showElapsedAndBytes(st.Deleting ? m_ctx.stats.BytesDeleted : m_ctx.stats.BytesCopied);
+}
+
+void SyncEngine::restoreTrees()
+{
+    m_ctx.window.setSelectedFolder(Side::Left, m_leftPath);
+    m_ctx.window.setSelectedFolder(Side::Right, m_rightPath);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "runcontext.h"
+#include "runreport.h"
+#include "syncdirection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+class FileSystem;
+class SyncWindow;
+
+// The run: every start and every stop request enters through RunSync. It checks and
+// confirms, prepares the window, writes the frame of the protocol, runs the deletion
+// pass and the sync passes in the order of the direction, and returns the window to
+// its idle state (EndRun), after which the after-run action may follow.
+//
+// One thread: the passes pump the window's events between items, so a stop request
+// (RunSync with the running button, as the stop button and Escape send it) arrives
+// nested inside them. It sets RunMode 0 and CopyCancel, ends the run at once (EndRun),
+// and the interrupted call writes "Abgebrochen" and the summary when it unwinds.
+class SyncEngine
+{
+public:
+    SyncEngine(SyncWindow &window, FileSystem &fs);
+    SyncEngine(const SyncEngine &) = delete;
+    SyncEngine &operator=(const SyncEngine &) = delete;
+
+    // A start (sender = the sync button pressed; none only for the disk-full stop) or,
+    // while a run is going on, a stop request. False only when the user declined to
+    // stop. driveDynamic: the batch run's /D switch (shown in the batch header).
+    bool RunSync(std::optional<SyncDirection> sender, bool driveDynamic = false);
+
+    // Escape, the Exit button and the stop button while a run is going on: RunSync
+    // with the running run's button. True when idle.
+    bool requestStop();
+
+    // The one-second timer: elapsed time and bytes in panel 5 while a run is going on.
+    void Timer1Timer();
+
+    // A RunSync call that has started a run has not returned yet (also while it is
+    // unwinding after a stop, when the window already looks idle).
+    bool runCallActive() const { return m_runCallActive; }
+
+    RunContext &context() { return m_ctx; }
+    RunState &state() { return m_ctx.state; }
+    const RunStatistics &statistics() const { return m_ctx.stats; }
+
+    // The error of the last failed save of the batch protocol file (empty: none).
+    const QString &batchProtocolSaveError() const { return m_batchSaveError; }
+
+private:
+    RunReport report();
+    void reportSameFolder();
+    bool confirmRun(int direction);
+    bool confirmed(int message);
+    void prepare(SyncDirection sender, bool driveDynamic);
+    bool runDeletionBlock(int direction, bool &passRan);
+    void runSyncPasses(int direction, bool &passRan);
+    void finishRun(int startRunMode);
+    void EndRun();
+    void saveBatchProtocol();
+
+    bool isMountPoint(const QByteArray &path);
+    QByteArray belowMountPoint(const QByteArray &path);
+    static QString lastComponentUpper(const QByteArray &path);
+    void restoreTrees();
+
+    RunContext m_ctx;
+    QByteArray m_leftPath;
+    QByteArray m_rightPath;
+    bool m_runCallActive = false;
+    QString m_batchSaveError;
+};

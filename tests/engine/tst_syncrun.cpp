@@ -1,0 +1,682 @@
+// The run as a whole: checks and confirmations before it, the pause after deleting,
+// stops from inside the passes, the full disk, the after-run actions, test runs and
+// one complete protocol. Real folders; the window is the HeadlessWindow.
+
+#include "testmain.h"
+
+#include "filesystem.h"
+#include "headlesswindow.h"
+#include "localfilesystem.h"
+#include "messagetable.h"
+#include "protocol.h"
+#include "syncengine.h"
+#include "treefixture.h"
+
+#include <QProcess>
+#include <cerrno>
+
+using Side = SyncWindow::Side;
+using Button = SyncWindow::Button;
+
+namespace {
+
+QString msg(int id)
+{
+    return MessageTable::text(id);
+}
+
+QStringList lineTexts(const Protocol &protocol)
+{
+    QStringList texts;
+    for (const ProtocolLine &line : protocol.lines())
+        texts.append(line.text);
+    return texts;
+}
+
+QString path(const QByteArray &p)
+{
+    return QFile::decodeName(p);
+}
+
+// One window with its engine on the real file system.
+struct Rig
+{
+    LocalFileSystem fs;
+    HeadlessWindow win{fs};
+    SyncEngine engine{win, fs};
+
+    Rig(const QByteArray &left, const QByteArray &right)
+    {
+        win.setSelectedFolder(Side::Left, left);
+        win.setSelectedFolder(Side::Right, right);
+    }
+    // A click on a sync button: the toggle is checked before the click handler runs.
+    bool click(SyncDirection button)
+    {
+        win.setSyncButtonChecked(button, true);
+        return engine.RunSync(button);
+    }
+    QList<int> questionIds() const
+    {
+        QList<int> ids;
+        for (const HeadlessWindow::Question &q : win.questions()) {
+            int id = 1000;
+            while (id < 1200 && msg(id) != q.text)
+                ++id;
+            ids.append(id);
+        }
+        return ids;
+    }
+};
+
+// tmpfs mounts for mount points and a full disk; removed with the object.
+class TmpfsMounts
+{
+public:
+    ~TmpfsMounts()
+    {
+        for (auto it = m_points.crbegin(); it != m_points.crend(); ++it)
+            QProcess::execute(QStringLiteral("umount"), {path(*it)});
+    }
+    bool mount(const QByteArray &point, const QString &size = QStringLiteral("4m"))
+    {
+        if (!QDir().mkpath(path(point)))
+            return false;
+        const int rc = QProcess::execute(QStringLiteral("mount"),
+                                         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path(point)});
+        if (rc != 0)
+            return false;
+        m_points.append(point);
+        return true;
+    }
+
+private:
+    QList<QByteArray> m_points;
+};
+
+} // namespace
+
+class TestSyncRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameFolder_data();
+    void sameFolder();
+    void confirmations_data();
+    void confirmations();
+    void pauseAfterDeleting_data();
+    void pauseAfterDeleting();
+    void noAtPauseSkipsSyncPasses();
+    void stopInPass();
+    void stopInLargeCopy();
+    void diskFullStopsRun();
+    void afterRunAction_data();
+    void afterRunAction();
+    void testRunThenManualRun();
+    void fullRunProtocol();
+};
+
+void TestSyncRun::sameFolder_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("same path") << QByteArray("data") << QByteArray("data") << false << true;
+    QTest::newRow("link to the same folder") << QByteArray("data") << QByteArray("link") << false << true;
+    QTest::newRow("both without a path") << QByteArray() << QByteArray() << false << true;
+    QTest::newRow("batch mode writes the protocol file") << QByteArray("data") << QByteArray("data") << true
+                                                         << true;
+    // A case-sensitive file system holds two different folders here.
+    QTest::newRow("differing only in case") << QByteArray("data") << QByteArray("DATA") << false << false;
+}
+
+void TestSyncRun::sameFolder()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, right);
+    QFETCH(bool, batch);
+    QFETCH(bool, same);
+
+    TreeFixture tree;
+    QVERIFY(tree.file("data/a.txt", "a"));
+    QVERIFY(tree.folder("DATA"));
+    QVERIFY(tree.link("link", tree.path("data")));
+    Rig rig(left.isEmpty() ? left : tree.path(left), right.isEmpty() ? right : tree.path(right));
+    rig.engine.state().BatchMode = batch;
+    const QString protocolFile = path(tree.path("batch.rtf"));
+    if (batch)
+        rig.engine.state().BatchProtocolFile = protocolFile;
+    rig.win.protocol().add(QStringLiteral("line of the last run"));
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QVERIFY(!rig.win.syncButtonChecked(SyncDirection::LeftToRight));
+    QCOMPARE(rig.win.unscriptedQuestions(), 0);
+    if (!same) {
+        QVERIFY(rig.win.questions().empty());
+        QCOMPARE(tree.read("DATA/a.txt"), QByteArray("a"));
+        return;
+    }
+    if (batch) {
+        QVERIFY(rig.win.questions().empty());
+        QCOMPARE(lineTexts(rig.win.protocol()), msg(1032).split(QLatin1Char('\n')));
+        QVERIFY(QFileInfo(protocolFile).size() > 0);
+    } else {
+        QCOMPARE(rig.questionIds(), QList<int>{1032});
+        QCOMPARE(rig.win.questions().front().buttons, SyncWindow::Buttons::Ok);
+        QVERIFY(rig.win.protocol().isEmpty());
+    }
+    // Nothing else: no run was prepared.
+    QCOMPARE(rig.engine.statistics(), RunStatistics());
+    QCOMPARE(rig.engine.state().RunMode, int(RunState::Idle));
+    QCOMPARE(rig.win.statusWrites(), 0);
+    QCOMPARE(rig.win.timerStarts(), 0);
+    QCOMPARE(rig.win.refills(Side::Left), 0);
+    QByteArrayList after{"DATA/", "data/", "data/a.txt", "link -> " + tree.path("data")};
+    if (batch)
+        after.insert(1, "batch.rtf");
+    QCOMPARE(tree.list(), after);
+}
+
+void TestSyncRun::confirmations_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<QByteArrayList>("mounts");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<int>>("expected");
+
+    using L = QByteArrayList;
+    using O = QStringList;
+    const QStringList permanent{QStringLiteral("Delete"), QStringLiteral("NoRecycleBin")};
+    QTest::newRow("1058 permanent deletion, left to right") << 0 << QByteArray("l") << QByteArray("r") << L{}
+                                                           << permanent << QList<int>{1058};
+    QTest::newRow("1058 permanent deletion, right to left") << 2 << QByteArray("l") << QByteArray("r") << L{}
+                                                           << permanent << QList<int>{1058};
+    QTest::newRow("1058 not for left-right-left") << 1 << QByteArray("l") << QByteArray("r") << L{} << permanent
+                                                  << QList<int>{};
+    QTest::newRow("1058 not in a test run") << 0 << QByteArray("l") << QByteArray("r") << L{}
+                                            << (permanent + O{QStringLiteral("Test")}) << QList<int>{};
+    QTest::newRow("1058 not with the trash") << 0 << QByteArray("l") << QByteArray("r") << L{}
+                                             << O{QStringLiteral("Delete")} << QList<int>{};
+    QTest::newRow("1005 source is a mount point") << 0 << QByteArray("m1") << QByteArray("r") << L{"m1"} << O{}
+                                                  << QList<int>{1005};
+    QTest::newRow("1005 only the source counts") << 2 << QByteArray("m1") << QByteArray("r") << L{"m1"} << O{}
+                                                 << QList<int>{};
+    QTest::newRow("1005 asked once for both sources") << 1 << QByteArray("m1") << QByteArray("m2")
+                                                      << L{"m1", "m2"} << O{} << QList<int>{1005};
+    QTest::newRow("1005 not for a folder below it") << 0 << QByteArray("m1/sub") << QByteArray("r") << L{"m1"}
+                                                    << O{} << QList<int>{};
+    QTest::newRow("1005 not with Selected") << 0 << QByteArray("m1") << QByteArray("r") << L{"m1"}
+                                            << O{QStringLiteral("Selected")} << QList<int>{};
+    QTest::newRow("1079 last components differ") << 0 << QByteArray("w/Data") << QByteArray("b/Data2") << L{}
+                                                 << O{QStringLiteral("AskLast")} << QList<int>{1079};
+    QTest::newRow("1079 case does not count") << 0 << QByteArray("w/Data") << QByteArray("b/data") << L{}
+                                              << O{QStringLiteral("AskLast")} << QList<int>{};
+    QTest::newRow("1080 same below the mount points") << 0 << QByteArray("m1/Work") << QByteArray("m2/WORK")
+                                                      << L{"m1", "m2"} << O{QStringLiteral("AskFull")}
+                                                      << QList<int>{};
+    QTest::newRow("1080 differ below the mount points") << 0 << QByteArray("m1/Work") << QByteArray("m2/Work2")
+                                                        << L{"m1", "m2"} << O{QStringLiteral("AskFull")}
+                                                        << QList<int>{1080};
+    QTest::newRow("all four in order") << 0 << QByteArray("m1") << QByteArray("m2/x") << L{"m1", "m2"}
+                                       << (permanent + O{QStringLiteral("AskLast"), QStringLiteral("AskFull")})
+                                       << QList<int>{1058, 1005, 1079, 1080};
+}
+
+void TestSyncRun::confirmations()
+{
+    QFETCH(int, direction);
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, right);
+    QFETCH(QByteArrayList, mounts);
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, expected);
+
+    TreeFixture tree;
+    TmpfsMounts tmpfs;
+    for (const QByteArray &m : mounts) {
+        if (!tmpfs.mount(tree.path(m)))
+            QSKIP("tmpfs cannot be mounted here (needs root)");
+    }
+    // Something in each folder that a run would change.
+    QVERIFY(tree.file(left + "/only-left.txt", "l"));
+    QVERIFY(tree.file(right + "/only-right.txt", "r"));
+    const QByteArrayList before = tree.list();
+
+    for (const Button answer : {Button::Abort, Button::Yes}) {
+        if (answer == Button::Abort && expected.isEmpty())
+            continue;
+        Rig rig(tree.path(left), tree.path(right));
+        SyncOptions &o = rig.win.options();
+        o.Delete = options.contains(QStringLiteral("Delete"));
+        o.RecycleBin = !options.contains(QStringLiteral("NoRecycleBin"));
+        o.Test = options.contains(QStringLiteral("Test"));
+        o.Selected = options.contains(QStringLiteral("Selected"));
+        o.AskLast = options.contains(QStringLiteral("AskLast"));
+        o.AskFull = options.contains(QStringLiteral("AskFull"));
+        o.StopAfterDel = false;
+        rig.win.protocol().add(QStringLiteral("line of the last run"));
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            rig.win.scriptAnswer(answer);
+        const SyncDirection button = SyncDirection(direction);
+
+        QVERIFY(rig.click(button));
+
+        QCOMPARE(rig.win.unscriptedQuestions(), 0);
+        QCOMPARE(rig.win.beeps(), expected.contains(1058) ? 1 : 0);
+        if (answer == Button::Abort) {
+            // Declined: the protocol is cleared, the button unchecked, nothing else.
+            QCOMPARE(rig.questionIds(), expected.mid(0, 1));
+            QVERIFY(rig.win.protocol().isEmpty());
+            QVERIFY(!rig.win.syncButtonChecked(button));
+            QCOMPARE(rig.engine.statistics(), RunStatistics());
+            QCOMPARE(rig.win.statusWrites(), 0);
+            QCOMPARE(rig.win.timerStarts(), 0);
+            QCOMPARE(tree.list(), before);
+        } else {
+            QCOMPARE(rig.questionIds(), expected);
+            QVERIFY(lineTexts(rig.win.protocol()).contains(msg(1004)));
+        }
+    }
+}
+
+void TestSyncRun::pauseAfterDeleting_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("recycleBin");
+    QTest::addColumn<bool>("stopAfterDel");
+    QTest::addColumn<bool>("ever");
+    QTest::addColumn<bool>("extraInTarget");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<bool>("extraDeleted");
+
+    QTest::newRow("something deleted") << 0 << true << true << false << true << QList<int>{1070} << true;
+    QTest::newRow("nothing deleted") << 0 << true << true << false << false << QList<int>{} << false;
+    QTest::newRow("nothing deleted, ask always") << 0 << true << true << true << false << QList<int>{1070}
+                                                 << false;
+    QTest::newRow("always without the pause") << 2 << true << false << true << true << QList<int>{} << true;
+    // Left to right and back deletes nothing and does not warn, but still pauses.
+    QTest::newRow("left-right-left") << 1 << false << true << true << true << QList<int>{1070} << false;
+}
+
+void TestSyncRun::pauseAfterDeleting()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, recycleBin);
+    QFETCH(bool, stopAfterDel);
+    QFETCH(bool, ever);
+    QFETCH(bool, extraInTarget);
+    QFETCH(QList<int>, expected);
+    QFETCH(bool, extraDeleted);
+
+    TreeFixture tree;
+    const QByteArray target = direction == 2 ? "left" : "right";
+    QVERIFY(tree.file(direction == 2 ? "right/a.txt" : "left/a.txt", "a"));
+    QVERIFY(tree.folder(target));
+    if (extraInTarget)
+        QVERIFY(tree.file(target + "/extra.txt", "x"));
+    Rig rig(tree.path("left"), tree.path("right"));
+    SyncOptions &o = rig.win.options();
+    o.Delete = true;
+    o.RecycleBin = recycleBin;
+    o.StopAfterDel = stopAfterDel;
+    o.StopAfterDelEver = ever;
+    rig.win.scriptAnswer(Button::Yes);
+
+    QVERIFY(rig.click(SyncDirection(direction)));
+
+    QCOMPARE(rig.questionIds(), expected);
+    QCOMPARE(rig.win.beeps(), 0);
+    QCOMPARE(tree.read(target + "/a.txt"), QByteArray("a")); // the sync pass ran
+    QCOMPARE(tree.list().contains(target + "/extra.txt"), extraInTarget && !extraDeleted);
+    const QStringList lines = lineTexts(rig.win.protocol());
+    QCOMPARE(lines.contains(msg(1060) + path(tree.path(target))), direction != 1);
+    QCOMPARE(rig.win.deletionSounds().size(), size_t(1));
+    QCOMPARE(rig.win.deletionSounds().front().second, stopAfterDel);
+    QCOMPARE(rig.win.endSounds(), 1);
+}
+
+void TestSyncRun::noAtPauseSkipsSyncPasses()
+{
+    TreeFixture tree;
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.file("right/extra.txt", "x"));
+    Rig rig(tree.path("left"), tree.path("right"));
+    SyncOptions &o = rig.win.options();
+    o.Delete = true;
+    o.StopAfterDel = true;
+    o.AutoProtokoll = true;
+    rig.win.scriptAnswer(Button::No);
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QCOMPARE(rig.questionIds(), QList<int>{1070});
+    QCOMPARE(tree.list(), (QByteArrayList{"left/", "left/a.txt", "right/"})); // deleted, not copied
+    QCOMPARE(rig.win.statusText(0), msg(1001) + msg(1003));
+    QCOMPARE(rig.win.endSounds(), 0);
+    QCOMPARE(rig.win.soundStops(), 1);
+    QCOMPARE(rig.win.protocolPageShown(), 0);
+    const QStringList lines = lineTexts(rig.win.protocol());
+    QVERIFY(!lines.contains(msg(1066)));
+    QVERIFY(lines.contains(msg(1001)));
+    QVERIFY(!lines.contains(msg(1004)));
+    QCOMPARE(rig.engine.statistics().FilesDeleted, 1);
+    QCOMPARE(rig.engine.state().RunMode, int(RunState::Idle));
+}
+
+void TestSyncRun::stopInPass()
+{
+    TreeFixture tree;
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(tree.file("left/f" + QByteArray::number(100 + i) + ".txt", "data"));
+    QVERIFY(tree.folder("right"));
+    Rig rig(tree.path("left"), tree.path("right"));
+
+    // Inside the pass: the stop button, then a second click arriving while the stopped
+    // run is still unwinding.
+    bool stopResult = false;
+    bool idleAtStop = false;
+    bool callActiveAtStop = false;
+    bool startResult = false;
+    qsizetype linesBeforeStart = -1;
+    qsizetype linesAfterStart = -2;
+    size_t questionsAfterStart = 0;
+    rig.win.atPump(12, [&] {
+        rig.win.scriptAnswer(Button::Yes);
+        rig.win.setSyncButtonChecked(SyncDirection::LeftToRight, false); // the click on the stop button
+        stopResult = rig.engine.requestStop();
+        idleAtStop = rig.engine.state().RunMode == RunState::Idle
+            && rig.win.controlState() == SyncWindow::ControlState::Idle;
+        callActiveAtStop = rig.engine.runCallActive();
+        linesBeforeStart = rig.win.protocol().lineCount();
+        startResult = rig.click(SyncDirection::RightToLeft);
+        linesAfterStart = rig.win.protocol().lineCount();
+        questionsAfterStart = rig.win.questions().size();
+    });
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QVERIFY(stopResult);
+    QVERIFY(idleAtStop);
+    QVERIFY(callActiveAtStop);
+    QVERIFY(startResult);
+    QCOMPARE(linesAfterStart, linesBeforeStart); // ignored: the protocol was not cleared
+    QCOMPARE(questionsAfterStart, size_t(1));     // only the stop question
+    QVERIFY(!rig.win.syncButtonChecked(SyncDirection::RightToLeft));
+    QCOMPARE(rig.questionIds(), QList<int>{1014});
+
+    const qint32 copied = rig.engine.statistics().FilesSynced;
+    QVERIFY2(copied > 0 && copied < 20, qPrintable(QString::number(copied)));
+    QCOMPARE(qint32(tree.list().size()) - 22, copied); // "left/", 20 files, "right/"
+    QCOMPARE(rig.engine.statistics().FilesFailed, 0);
+    const QStringList lines = lineTexts(rig.win.protocol());
+    QCOMPARE(lines.count(msg(1001)), 1);
+    QCOMPARE(lines.count(QString(41, QLatin1Char('='))), 1);
+    QVERIFY(!lines.contains(msg(1004)));
+    QVERIFY(!lines.contains(msg(1037)));
+    QCOMPARE(rig.win.statusText(0), msg(1001) + msg(1003));
+    QCOMPARE(rig.engine.state().RunMode, int(RunState::Idle));
+    QVERIFY(!rig.engine.state().RunButton.has_value());
+    QVERIFY(!rig.engine.runCallActive());
+    QVERIFY(!rig.win.timerRunning());
+    QCOMPARE(rig.win.lastTaskbarCall().state, SyncWindow::TaskbarState::None);
+}
+
+void TestSyncRun::stopInLargeCopy()
+{
+    TreeFixture tree;
+    QByteArray big(8 << 20, 'n');
+    QVERIFY(tree.file("left/big.bin", big));
+    QVERIFY(tree.file("left/later.txt", "later"));
+    QVERIFY(tree.file("right/big.bin", "old"));
+    QVERIFY(tree.setTime("left/big.bin", 1700000000));
+    QVERIFY(tree.setTime("right/big.bin", 1600000000));
+    Rig rig(tree.path("left"), tree.path("right"));
+
+    int progressAtStop = 0;
+    rig.win.onPumpUntil([&] {
+        if (rig.win.fileProgress() <= 0)
+            return false;
+        progressAtStop = rig.win.fileProgress();
+        rig.win.scriptAnswer(Button::Yes);
+        rig.engine.requestStop();
+        return true;
+    });
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QVERIFY(progressAtStop > 0 && progressAtStop < 100);
+    QCOMPARE(tree.read("right/big.bin"), QByteArray("old"));
+    QCOMPARE(tree.list(), (QByteArrayList{"left/", "left/big.bin", "left/later.txt", "right/", "right/big.bin"}));
+    QCOMPARE(rig.engine.statistics().FilesFailed, 1);
+    QCOMPARE(rig.engine.statistics().FilesSynced, 0);
+    const QString failed = msg(1017) + msg(1025) + path(tree.path("left/big.bin")) + QStringLiteral(" (")
+        + FileSystem::errorText(ECANCELED) + QLatin1Char(')');
+    const QList<ProtocolLine> &lines = rig.win.protocol().lines();
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const ProtocolLine &l) { return l.text == failed; });
+    QVERIFY2(it != lines.end(), qPrintable(lineTexts(rig.win.protocol()).join(QLatin1Char('\n'))));
+    QCOMPARE(it->colour, ProtocolColour::Red);
+    QCOMPARE(rig.win.statusText(0), msg(1001) + msg(1003));
+}
+
+void TestSyncRun::diskFullStopsRun()
+{
+    TreeFixture tree;
+    TmpfsMounts tmpfs;
+    if (!tmpfs.mount(tree.path("right"), QStringLiteral("1m")))
+        QSKIP("tmpfs cannot be mounted here (needs root)");
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.file("left/big.bin", QByteArray(3 << 20, 'b')));
+    QVERIFY(tree.file("left/c.txt", "c"));
+    Rig rig(tree.path("left"), tree.path("right"));
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QCOMPARE(tree.list(), (QByteArrayList{"left/", "left/a.txt", "left/big.bin", "left/c.txt", "right/",
+                                          "right/a.txt"}));
+    QCOMPARE(rig.engine.statistics().FilesSynced, 1);
+    QCOMPARE(rig.engine.statistics().FilesFailed, 1);
+    QVERIFY(rig.win.questions().empty()); // the stop from inside asks nothing
+    QCOMPARE(rig.win.messages(), QStringList{msg(1022)});
+    QVERIFY(rig.win.beeps() >= 1);
+    const QStringList lines = lineTexts(rig.win.protocol());
+    const QString failed = msg(1017) + msg(1024) + path(tree.path("left/big.bin")) + QStringLiteral(" (")
+        + FileSystem::errorText(ENOSPC) + QLatin1Char(')');
+    const qsizetype at = lines.indexOf(failed);
+    QVERIFY2(at >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.value(at + 1), msg(1022));
+    QCOMPARE(rig.win.protocol().lines().at(at + 1).colour, ProtocolColour::Red);
+    QCOMPARE(lines.count(msg(1001)), 1);
+    QCOMPARE(rig.win.statusText(0), msg(1001) + msg(1003));
+    QCOMPARE(rig.engine.state().RunMode, int(RunState::Idle));
+}
+
+void TestSyncRun::afterRunAction_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("test");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QList<int>>("shutdowns");
+    QTest::addColumn<int>("quits");
+
+    QTest::newRow("abwarten") << 0 << false << false << QList<int>{} << 0;
+    QTest::newRow("Progr. beenden") << 1 << false << false << QList<int>{} << 1;
+    QTest::newRow("PC ausschalten") << 2 << false << false << QList<int>{1} << 1;
+    QTest::newRow("PC Neustart") << 3 << false << false << QList<int>{2} << 1;
+    QTest::newRow("User abmelden") << 4 << false << false << QList<int>{3} << 1;
+    QTest::newRow("never after a test run") << 2 << true << false << QList<int>{} << 0;
+    QTest::newRow("Progr. beenden after a stop") << 1 << false << true << QList<int>{} << 1;
+    QTest::newRow("PC ausschalten after a stop") << 2 << false << true << QList<int>{1} << 1;
+}
+
+void TestSyncRun::afterRunAction()
+{
+    QFETCH(int, action);
+    QFETCH(bool, test);
+    QFETCH(bool, stopped);
+    QFETCH(QList<int>, shutdowns);
+    QFETCH(int, quits);
+
+    TreeFixture tree;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(tree.file("left/f" + QByteArray::number(i), "x"));
+    QVERIFY(tree.folder("right"));
+    Rig rig(tree.path("left"), tree.path("right"));
+    rig.win.options().AfterSyncAction = action;
+    rig.win.options().Test = test;
+    if (stopped) {
+        rig.win.atPump(4, [&] {
+            rig.win.scriptAnswer(Button::Yes);
+            rig.engine.requestStop();
+        });
+    }
+    // The program ends only after the interrupted run has written its summary.
+    QStringList linesAtQuit;
+    rig.win.setQuitHandler([&] { linesAtQuit = lineTexts(rig.win.protocol()); });
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QCOMPARE(QList<int>(rig.win.shutdownRequests().begin(), rig.win.shutdownRequests().end()), shutdowns);
+    QCOMPARE(rig.win.quitRequests(), quits);
+    if (quits > 0)
+        QVERIFY(linesAtQuit.contains(msg(stopped ? 1001 : 1004)));
+    QCOMPARE(rig.win.unscriptedQuestions(), 0);
+}
+
+void TestSyncRun::testRunThenManualRun()
+{
+    TreeFixture tree;
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.file("left/sub/b.txt", "b"));
+    QVERIFY(tree.folder("right"));
+    Rig rig(tree.path("left"), tree.path("right"));
+    rig.win.options().Test = true;
+    rig.win.options().AfterSyncAction = 1; // no after-run action in test mode
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QCOMPARE(tree.list(), (QByteArrayList{"left/", "left/a.txt", "left/sub/", "left/sub/b.txt", "right/"}));
+    QCOMPARE(rig.engine.state().RunButton, std::optional(SyncDirection::LeftToRight));
+    QVERIFY(rig.win.manualTabShown());
+    QCOMPARE(rig.win.toDoList().rowCount(), 3);
+    QCOMPARE(rig.engine.statistics().FilesSynced, 3);
+    QVERIFY(lineTexts(rig.win.protocol()).contains(QStringLiteral("3") + msg(1028)));
+    QCOMPARE(lineTexts(rig.win.protocol()).first(), msg(1026));
+    QCOMPARE(rig.win.quitRequests(), 0);
+
+    // The manual page: its one button carries out the ticked rows for real.
+    rig.win.setManualPageShown(true);
+    rig.win.toDoList().setAllChecked(true);
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    QCOMPARE(tree.list(), (QByteArrayList{"left/", "left/a.txt", "left/sub/", "left/sub/b.txt", "right/",
+                                          "right/a.txt", "right/sub/", "right/sub/b.txt"}));
+    QCOMPARE(lineTexts(rig.win.protocol()).first(), msg(1044));
+    QCOMPARE(rig.win.toDoList().rowCount(), 0);
+    QVERIFY(!rig.win.manualTabShown());
+    QCOMPARE(rig.engine.state().RunButton, std::optional(SyncDirection::LeftToRight));
+    QCOMPARE(rig.win.quitRequests(), 0);
+}
+
+void TestSyncRun::fullRunProtocol()
+{
+    TreeFixture tree;
+    QVERIFY(tree.file("left/a.txt", "new a"));
+    QVERIFY(tree.file("left/sub/b.txt", "b"));
+    QVERIFY(tree.folder("left/sub/empty"));
+    QVERIFY(tree.file("left/same.txt", "same"));
+    QVERIFY(tree.file("right/a.txt", "old"));
+    QVERIFY(tree.file("right/same.txt", "same"));
+    QVERIFY(tree.setTime("left/a.txt", 1700000000));
+    QVERIFY(tree.setTime("right/a.txt", 1600000000));
+    QVERIFY(tree.setTime("left/same.txt", 1600000000, 400000000));
+    QVERIFY(tree.setTime("right/same.txt", 1600000000, 100000000));
+    const QString l = path(tree.path("left"));
+    const QString r = path(tree.path("right"));
+    Rig rig(tree.path("left"), tree.path("right"));
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    const QStringList expected{
+        QStringLiteral("Ergebnis der Synchronisation:"),
+        QStringLiteral("Start: *"),
+        QStringLiteral("Optionen:"),
+        QStringLiteral("  Nur in Quelle selektierte = aus"),
+        QStringLiteral("  Attribute übernehmen = an"),
+        QStringLiteral("  aber \"Archiv\" löschen = aus"),
+        QStringLiteral("  1 Std tolerieren = aus"),
+        QStringLiteral("  Auch löschen! = aus"),
+        QStringLiteral("Dateioptionen:"),
+        QStringLiteral("  Fehlende Dateien = an"),
+        QStringLiteral("  Ältere Dateien = an"),
+        QStringLiteral("Ordneroptionen:"),
+        QStringLiteral("  Unterordner = an"),
+        QStringLiteral("  Unterordner anlegen = an"),
+        QString(),
+        QStringLiteral("Ablauf"),
+        QStringLiteral("Synchronisiere:"),
+        QStringLiteral("Quelle: ") + l,
+        QStringLiteral("Ziel: ") + r,
+        QString(),
+        QStringLiteral("Ok bei    : Aktualisiere ") + l + QStringLiteral("/a.txt  in  ") + r,
+        QStringLiteral("Ok bei    : Erzeuge      ") + r + QStringLiteral("/sub/"),
+        QStringLiteral("Ok bei    : Erzeuge      ") + l + QStringLiteral("/sub/b.txt  in  ") + r
+            + QStringLiteral("/sub"),
+        QStringLiteral("Ok bei    : Erzeuge      ") + r + QStringLiteral("/sub/empty/"),
+        QString(),
+        QString(41, QLatin1Char('=')),
+        QStringLiteral("Fertig"),
+        QStringLiteral("Ende: *"),
+        QStringLiteral("Dauer: *"),
+        QStringLiteral("2 / 3 Ordner / Dateien insgesamt gem. Filterbedingungen untersucht,"),
+        QStringLiteral("2 fehlende Ordner neu erzeugt,"),
+        QStringLiteral("0 Ordner nicht angelegt, weil ein Fehler auftrat oder das Anlegen nichtexistenter "
+                       "Ordner ausgeschaltet war."),
+        QStringLiteral("2 Dateien erfolgreich synchronisiert (1 erzeugt, 1 kopiert),"),
+        QStringLiteral("0 Dateien nicht synchronisiert, weil ein Fehler auftrat."),
+        QStringLiteral("6 Bytes kopiert."),
+        QString(),
+    };
+    const QList<ProtocolLine> &lines = rig.win.protocol().lines();
+    QStringList actual = lineTexts(rig.win.protocol());
+    for (qsizetype i = 0; i < actual.size() && i < expected.size(); ++i) {
+        if (expected[i].endsWith(QLatin1Char('*')) && actual[i].startsWith(expected[i].chopped(1)))
+            actual[i] = expected[i];
+    }
+    QCOMPARE(actual, expected);
+
+    // Colours and styles of the frame and of the entry lines.
+    QCOMPARE(lines[0].style, ProtocolStyle::BoldUnderlined);
+    QCOMPARE(lines[15].style, ProtocolStyle::Bold);
+    for (int i = 20; i <= 23; ++i)
+        QCOMPARE(lines[i].colour, ProtocolColour::Green);
+    QCOMPARE(lines[20].text.mid(lines[20].boldStart, lines[20].boldLength), QStringLiteral("a.txt"));
+    QCOMPARE(lines[21].text.mid(lines[21].boldStart, lines[21].boldLength), QStringLiteral("sub"));
+    QCOMPARE(lines[26].colour, ProtocolColour::Green);
+    QCOMPARE(lines[26].style, ProtocolStyle::Bold);
+    QCOMPARE(lines[29].colour, ProtocolColour::Blue);
+    QCOMPARE(lines.last().colour, ProtocolColour::Black);
+    QCOMPARE(lines.last().style, ProtocolStyle::Plain);
+
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("new a"));
+    QCOMPARE(tree.read("right/same.txt"), QByteArray("same"));
+    QCOMPARE(rig.win.statusText(0), msg(1004) + msg(1003));
+    QCOMPARE(rig.win.statusText(2), QStringLiteral("2/3"));
+    QCOMPARE(rig.win.statusText(3), QStringLiteral("2/2"));
+    QCOMPARE(rig.win.statusText(4), QStringLiteral("0/0"));
+    QVERIFY(rig.win.statusText(5).endsWith(QStringLiteral(" / 6 Bytes")));
+    QCOMPARE(rig.win.refills(Side::Left), 1);
+    QCOMPARE(rig.win.refills(Side::Right), 1);
+    QCOMPARE(rig.win.endSounds(), 1);
+    QVERIFY(!rig.engine.state().RunButton.has_value());
+    QCOMPARE(rig.win.controlState(), SyncWindow::ControlState::Idle);
+}
+
+ORDOVIX_TEST_MAIN(TestSyncRun)
+#include "tst_syncrun.moc"
