@@ -155,11 +155,12 @@ void SyncPass::WalkFolder(const QByteArray &source, const QByteArray &target, bo
     const QByteArray folder = createOnly ? withoutSlash(target)
                                          : FileSystem::joinPath(target, FileSystem::fileName(source));
 
-    if (!m_fs.folderExists(folder)) {
+    bool exists = m_fs.folderExists(folder);
+    if (!exists) {
         if (o.CreateFolders) {
             // After a stop nothing is created, listed or written here.
             if (m_ctx.running())
-                createFolder(source, folder, createOnly && source == target);
+                exists = createFolder(source, folder, createOnly && source == target);
         } else {
             ++stats.FoldersNotCreated;
             m_lines.folderCreateRefused(folder);
@@ -169,11 +170,11 @@ void SyncPass::WalkFolder(const QByteArray &source, const QByteArray &target, bo
 
     // A test run descends also where the folder does not exist yet, so that what the
     // real run would copy into it is listed.
-    if (!createOnly && (o.Test || m_fs.folderExists(folder)))
+    if (!createOnly && (o.Test || exists))
         walkEntries(source, folder);
 }
 
-void SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
+bool SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
                             bool ownAttributes)
 {
     RunStatistics &stats = m_ctx.stats;
@@ -190,7 +191,7 @@ void SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
         row.actionCode = -1;
         row.image = m_ctx.state.Phase;
         m_ctx.window.toDoList().append(std::move(row));
-        return;
+        return false;
     }
 
     if (!m_fs.createFolders(folder)) {
@@ -199,7 +200,7 @@ void SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
         const QString reason = m_fs.fileExists(folder) ? MessageTable::text(1047)
                                                        : FileSystem::errorText(error);
         m_lines.folderCreateFailed(folder, reason);
-        return;
+        return false;
     }
 
     ++stats.FoldersCreated;
@@ -218,6 +219,7 @@ void SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
     // open to its owner, or nothing could be copied into it.
     if (known && !ownAttributes && info.kind == FileSystem::Kind::Folder)
         m_fs.setPermissions(folder, (info.permissions & 0777) | 0700);
+    return true;
 }
 
 void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFolder)
@@ -364,17 +366,10 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
     RunStatistics &stats = m_ctx.stats;
     RunState &state = m_ctx.state;
     const SyncOptions &o = m_ctx.options();
-    constexpr quint32 Settable = FileSystem::ReadOnly | FileSystem::Archive | FileSystem::System;
 
-    // A read-only or system target is cleared first and gets its attributes back
-    // should the copy fail. (The copy replaces the target by rename, so the old file
-    // stays as it was until the copy is complete.)
-    FileSystem::Info old;
-    const bool oldIsFile = m_fs.info(target, old, FileSystem::WithAttributes)
-                           && isFileLike(old.kind);
-    const bool cleared = oldIsFile && (old.attributes & Settable) != 0
-                         && m_fs.setAttributes(target, 0);
-
+    // The old target is not touched before the copy is complete: the copy goes into
+    // a temporary file that replaces it by rename, read-only or not. So a failed copy
+    // leaves the old file with its data and attributes as they were.
     m_ctx.status.showFileProgress(0);
     state.CopyCancel = 0;
     const auto progress = [this](qint64 total, qint64 copied) {
@@ -409,8 +404,6 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
 
     const QString reason = m_fs.folderExists(target) ? MessageTable::text(1048)
                                                      : FileSystem::errorText(error);
-    if (cleared)
-        m_fs.setAttributes(target, old.attributes);
     ++stats.FilesFailed;
     m_lines.fileCopyFailed(action, file, reason);
     if (FileSystem::isDiskFull(error))

@@ -68,7 +68,8 @@ private:
     bool copy(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder,
               int action, double &bytes);
     bool sourceIsNewer(const QByteArray &file, qint64 targetTime);
-    void createFolder(const QByteArray &source, const QByteArray &folder, bool ownAttributes);
+    // True when the folder was created (a test run only lists it).
+    bool createFolder(const QByteArray &source, const QByteArray &folder, bool ownAttributes);
     void walkEntries(const QByteArray &source, const QByteArray &targetFolder);
     bool isTargetRoot(const QByteArray &folder);
     void stopForFullDisk();
