@@ -115,6 +115,7 @@ private Q_SLOTS:
     void afterRunAction_data();
     void afterRunAction();
     void testRunThenManualRun();
+    void batchRun();
     void fullRunProtocol();
 };
 
@@ -387,6 +388,15 @@ void TestSyncRun::stopInPass()
     qsizetype linesBeforeStart = -1;
     qsizetype linesAfterStart = -2;
     size_t questionsAfterStart = 0;
+    // A stop declined first: the run goes on and its button is checked again.
+    bool declinedResult = true;
+    bool checkedAfterDecline = false;
+    rig.win.atPump(5, [&] {
+        rig.win.scriptAnswer(Button::No);
+        rig.win.setSyncButtonChecked(SyncDirection::LeftToRight, false);
+        declinedResult = rig.engine.requestStop();
+        checkedAfterDecline = rig.win.syncButtonChecked(SyncDirection::LeftToRight);
+    });
     rig.win.atPump(12, [&] {
         rig.win.scriptAnswer(Button::Yes);
         rig.win.setSyncButtonChecked(SyncDirection::LeftToRight, false); // the click on the stop button
@@ -402,14 +412,16 @@ void TestSyncRun::stopInPass()
 
     QVERIFY(rig.click(SyncDirection::LeftToRight));
 
+    QVERIFY(!declinedResult);
+    QVERIFY(checkedAfterDecline);
     QVERIFY(stopResult);
     QVERIFY(idleAtStop);
     QVERIFY(callActiveAtStop);
     QVERIFY(startResult);
     QCOMPARE(linesAfterStart, linesBeforeStart); // ignored: the protocol was not cleared
-    QCOMPARE(questionsAfterStart, size_t(1));     // only the stop question
+    QCOMPARE(questionsAfterStart, size_t(2));     // only the two stop questions
     QVERIFY(!rig.win.syncButtonChecked(SyncDirection::RightToLeft));
-    QCOMPARE(rig.questionIds(), QList<int>{1014});
+    QCOMPARE(rig.questionIds(), (QList<int>{1014, 1014}));
 
     const qint32 copied = rig.engine.statistics().FilesSynced;
     QVERIFY2(copied > 0 && copied < 20, qPrintable(QString::number(copied)));
@@ -582,6 +594,43 @@ void TestSyncRun::testRunThenManualRun()
     QVERIFY(!rig.win.manualTabShown());
     QCOMPARE(rig.engine.state().RunButton, std::optional(SyncDirection::LeftToRight));
     QCOMPARE(rig.win.quitRequests(), 0);
+}
+
+void TestSyncRun::batchRun()
+{
+    // Batch mode asks nothing, never deletes, writes the protocol whatever the switch
+    // says and saves it at the end.
+    TreeFixture tree;
+    QVERIFY(tree.file("left/Data/a.txt", "a"));
+    QVERIFY(tree.file("right/Other/extra.txt", "x"));
+    Rig rig(tree.path("left/Data"), tree.path("right/Other"));
+    SyncOptions &o = rig.win.options();
+    o.Delete = true;
+    o.RecycleBin = false;
+    o.StopAfterDel = o.StopAfterDelEver = true;
+    o.AskLast = o.AskFull = true;
+    o.NoProtokoll = true;
+    RunState &st = rig.engine.state();
+    st.BatchMode = true;
+    st.SettingsFileName = QStringLiteral("/jobs/nightly.syn");
+    st.BatchProtocolFile = path(tree.path("nightly.rtf"));
+
+    QVERIFY(rig.engine.RunSync(SyncDirection::LeftToRight, true));
+
+    QVERIFY(rig.win.questions().empty());
+    QCOMPARE(rig.win.beeps(), 0);
+    QCOMPARE(rig.win.endSounds(), 0);
+    QCOMPARE(tree.read("right/Other/a.txt"), QByteArray("a"));
+    QCOMPARE(tree.read("right/Other/extra.txt"), QByteArray("x"));
+    const QStringList lines = lineTexts(rig.win.protocol());
+    QCOMPARE(lines.mid(0, 5), (QStringList{msg(1034), QStringLiteral("/jobs/nightly.syn"), msg(1050), QString(),
+                                           msg(1016)}));
+    QCOMPARE(rig.win.protocol().lines().first().colour, ProtocolColour::Red);
+    QVERIFY(!lines.contains(msg(1060) + path(tree.path("right/Other"))));
+    QVERIFY(lines.contains(msg(1004)));
+    const QByteArray rtf = tree.read("nightly.rtf");
+    QVERIFY(rtf.startsWith("{\\rtf"));
+    QVERIFY(rtf.contains("Fertig"));
 }
 
 void TestSyncRun::fullRunProtocol()
