@@ -1,0 +1,126 @@
+#include "batchtrayicon.h"
+
+#include "messagetable.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+constexpr int FrameCount = 8;
+constexpr int FrameSize = 32;
+}
+
+std::unique_ptr<BatchTrayIcon> BatchTrayIcon::createIfAvailable(std::function<void()> stopRun)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())
+        || !QSystemTrayIcon::isSystemTrayAvailable())
+        return nullptr;
+    return std::make_unique<BatchTrayIcon>(std::move(stopRun));
+}
+
+BatchTrayIcon::BatchTrayIcon(std::function<void()> stopRun, QObject *parent)
+    : QObject(parent), m_frames(frames()), m_stopRun(std::move(stopRun))
+{
+    m_icon.setIcon(m_frames.constFirst());
+    m_animation.setInterval(AnimationIntervalMs);
+    connect(&m_animation, &QTimer::timeout, this, &BatchTrayIcon::step);
+    // Every kind of click asks, the right button and the middle one as well.
+    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
+        confirmStop();
+    });
+}
+
+BatchTrayIcon::~BatchTrayIcon()
+{
+    m_icon.hide();
+}
+
+void BatchTrayIcon::showForRun()
+{
+    m_index = 0;
+    m_icon.setIcon(m_frames.at(m_index));
+    m_icon.setToolTip(MessageTable::text(1057));
+    m_animation.start();
+    m_icon.show();
+}
+
+void BatchTrayIcon::hide()
+{
+    m_animation.stop();
+    m_icon.hide();
+}
+
+void BatchTrayIcon::step()
+{
+    m_index = (m_index + 1) % int(m_frames.size());
+    m_icon.setIcon(m_frames.at(m_index));
+}
+
+void BatchTrayIcon::confirmStop()
+{
+    // A second click while the question is open must not stack another one.
+    if (m_asking)
+        return;
+    m_asking = true;
+    const bool wasAnimating = m_animation.isActive();
+    m_animation.stop();
+    const bool stop = m_question(MessageTable::text(1000), MessageTable::text(1014));
+    m_asking = false;
+    if (stop) {
+        if (m_stopRun)
+            m_stopRun();
+    } else if (wasAnimating) {
+        m_animation.start();
+    }
+}
+
+bool BatchTrayIcon::askWithMessageBox(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    // No window of its own to sit on: keep the question above everything else.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QList<QIcon> BatchTrayIcon::frames()
+{
+    QList<QIcon> result;
+    for (int frame = 0; frame < FrameCount; ++frame) {
+        QPixmap pixmap(FrameSize, FrameSize);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
+        painter.drawEllipse(QRectF(1, 1, FrameSize - 2, FrameSize - 2));
+
+        // Two arrow halves chasing each other round the centre.
+        painter.translate(FrameSize / 2.0, FrameSize / 2.0);
+        // The picture repeats after half a turn, so eight steps cover that half.
+        painter.rotate(-frame * 180.0 / FrameCount); // the way the arrows point
+        const QRectF arc(-9, -9, 18, 18);
+        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
+        painter.setBrush(Qt::NoBrush);
+        for (int half = 0; half < 2; ++half) {
+            painter.drawArc(arc, 20 * 16, 130 * 16);
+            QPainterPath head;
+            head.moveTo(-13.5, -3.0);
+            head.lineTo(-4.5, -3.0);
+            head.lineTo(-9.0, 3.5);
+            head.closeSubpath();
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawPath(head);
+            painter.restore();
+            painter.rotate(180);
+        }
+        painter.end();
+        result.append(QIcon(pixmap));
+    }
+    return result;
+}
