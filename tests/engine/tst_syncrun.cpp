@@ -116,6 +116,8 @@ private Q_SLOTS:
     void afterRunAction();
     void testRunThenManualRun();
     void batchRun();
+    void nestedFolders_data();
+    void nestedFolders();
     void fullRunProtocol();
 };
 
@@ -631,6 +633,43 @@ void TestSyncRun::batchRun()
     const QByteArray rtf = tree.read("nightly.rtf");
     QVERIFY(rtf.startsWith("{\\rtf"));
     QVERIFY(rtf.contains("Fertig"));
+}
+
+void TestSyncRun::nestedFolders_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QByteArrayList>("after");
+    QTest::addColumn<int>("foldersDeleted");
+
+    // Neither side's walk enters the other's root, and the source root is never deleted.
+    QTest::newRow("x to x/backup") << 0
+                                   << QByteArrayList{"x/", "x/a.txt", "x/backup/", "x/backup/a.txt",
+                                                     "x/backup/sub/", "x/backup/sub/b.txt", "x/sub/", "x/sub/b.txt"}
+                                   << 0;
+    QTest::newRow("x/backup to x") << 2
+                                   << QByteArrayList{"x/", "x/backup/", "x/backup/old.txt", "x/old.txt"}
+                                   << 1; // x/sub, not x/backup
+}
+
+void TestSyncRun::nestedFolders()
+{
+    QFETCH(int, direction);
+    QFETCH(QByteArrayList, after);
+    QFETCH(int, foldersDeleted);
+
+    TreeFixture tree;
+    QVERIFY(tree.file("x/a.txt", "a"));
+    QVERIFY(tree.file("x/sub/b.txt", "b"));
+    QVERIFY(tree.file("x/backup/old.txt", "old"));
+    Rig rig(tree.path("x"), tree.path("x/backup"));
+    rig.win.options().Delete = true;
+
+    QVERIFY(rig.click(SyncDirection(direction)));
+
+    QCOMPARE(tree.list(), after);
+    QCOMPARE(rig.engine.statistics().FoldersDeleted, foldersDeleted);
+    QCOMPARE(rig.engine.statistics().FilesFailed, 0);
+    QCOMPARE(rig.win.unscriptedQuestions(), 0);
 }
 
 void TestSyncRun::fullRunProtocol()
