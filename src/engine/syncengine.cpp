@@ -408,6 +408,19 @@ void SyncEngine::Timer1Timer()
     m_ctx.status.showElapsedAndBytes(st.Deleting ? m_ctx.stats.BytesDeleted : m_ctx.stats.BytesCopied);
 }
 
+void SyncEngine::protocolSwitchChanged(bool noProtokoll)
+{
+    RunState &st = m_ctx.state;
+    if (st.RunMode == RunState::Idle)
+        return;
+    if (noProtokoll) {
+        st.ProtocolInterrupted = true;
+        report().writeProtocolSwitchedOff();
+    } else {
+        report().writeProtocolSwitchedOn();
+    }
+}
+
 void SyncEngine::restoreTrees()
 {
     m_ctx.window.setSelectedFolder(Side::Left, m_leftPath);

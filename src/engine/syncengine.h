@@ -39,6 +39,11 @@ public:
     // The one-second timer: elapsed time and bytes in panel 5 while a run is going on.
     void Timer1Timer();
 
+    // The protocol switch (NoProtokoll) has just been changed by the user (switching
+    // off already confirmed). During a run this marks the protocol as incomplete and
+    // writes the lines that say so; the run reads the switch afresh for every line.
+    void protocolSwitchChanged(bool noProtokoll);
+
     // A RunSync call that has started a run has not returned yet (also while it is
     // unwinding after a stop, when the window already looks idle).
     bool runCallActive() const { return m_runCallActive; }

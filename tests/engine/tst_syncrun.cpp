@@ -116,6 +116,7 @@ private Q_SLOTS:
     void afterRunAction();
     void testRunThenManualRun();
     void batchRun();
+    void protocolSwitchedOffDuringRun();
     void nestedFolders_data();
     void nestedFolders();
     void fullRunProtocol();
@@ -454,10 +455,13 @@ void TestSyncRun::stopInLargeCopy()
     Rig rig(tree.path("left"), tree.path("right"));
 
     int progressAtStop = 0;
+    QString timerText;
     rig.win.onPumpUntil([&] {
         if (rig.win.fileProgress() <= 0)
             return false;
         progressAtStop = rig.win.fileProgress();
+        rig.engine.Timer1Timer();
+        timerText = rig.win.statusText(5);
         rig.win.scriptAnswer(Button::Yes);
         rig.engine.requestStop();
         return true;
@@ -466,6 +470,7 @@ void TestSyncRun::stopInLargeCopy()
     QVERIFY(rig.click(SyncDirection::LeftToRight));
 
     QVERIFY(progressAtStop > 0 && progressAtStop < 100);
+    QVERIFY2(timerText.endsWith(QStringLiteral(" / 0 Bytes")), qPrintable(timerText)); // nothing copied yet
     QCOMPARE(tree.read("right/big.bin"), QByteArray("old"));
     QCOMPARE(tree.list(), (QByteArrayList{"left/", "left/big.bin", "left/later.txt", "right/", "right/big.bin"}));
     QCOMPARE(rig.engine.statistics().FilesFailed, 1);
@@ -635,6 +640,37 @@ void TestSyncRun::batchRun()
     QVERIFY(rtf.contains("Fertig"));
 }
 
+void TestSyncRun::protocolSwitchedOffDuringRun()
+{
+    TreeFixture tree;
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(tree.file("left/f" + QByteArray::number(i), "x"));
+    QVERIFY(tree.folder("right"));
+    Rig rig(tree.path("left"), tree.path("right"));
+    qsizetype linesAtSwitch = 0;
+    rig.win.atPump(8, [&] {
+        rig.win.options().NoProtokoll = true;
+        rig.engine.protocolSwitchChanged(true);
+        linesAtSwitch = rig.win.protocol().lineCount();
+    });
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+
+    // Nothing after the switch but the warning of the summary; all files copied.
+    const QStringList lines = lineTexts(rig.win.protocol());
+    QCOMPARE(lines.mid(linesAtSwitch - 4),
+             (QStringList{msg(1071), QStringLiteral("...?"), QStringLiteral("...?"), QStringLiteral("...?"),
+                          msg(1073), QString()}));
+    QCOMPARE(rig.win.protocol().lines().at(linesAtSwitch - 4).colour, ProtocolColour::Red);
+    QCOMPARE(rig.win.protocol().lines().at(linesAtSwitch - 4).style, ProtocolStyle::Bold);
+    QCOMPARE(tree.list().size(), 22);
+    QCOMPARE(rig.win.statusText(0), msg(1004)); // no ", Ergebnis s. Protokoll"
+
+    // After the run the switch writes nothing.
+    rig.engine.protocolSwitchChanged(false);
+    QCOMPARE(rig.win.protocol().lineCount(), lines.size());
+}
+
 void TestSyncRun::nestedFolders_data()
 {
     QTest::addColumn<int>("direction");
@@ -759,6 +795,9 @@ void TestSyncRun::fullRunProtocol()
     QCOMPARE(rig.win.statusText(3), QStringLiteral("2/2"));
     QCOMPARE(rig.win.statusText(4), QStringLiteral("0/0"));
     QVERIFY(rig.win.statusText(5).endsWith(QStringLiteral(" / 6 Bytes")));
+    const int writes = rig.win.statusWrites();
+    rig.engine.Timer1Timer(); // idle: writes nothing
+    QCOMPARE(rig.win.statusWrites(), writes);
     QCOMPARE(rig.win.refills(Side::Left), 1);
     QCOMPARE(rig.win.refills(Side::Right), 1);
     QCOMPARE(rig.win.endSounds(), 1);
