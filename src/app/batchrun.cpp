@@ -1,13 +1,83 @@
 #include "batchrun.h"
 
-#include "commandline.h"
+#include "batchtrayicon.h"
+#include "headlesswindow.h"
+#include "localfilesystem.h"
+#include "memorysettingstarget.h"
+#include "settingsfile.h"
 #include "shutdownsystem.h"
-#include "startmode.h"
+#include "syncengine.h"
 
-void BatchRun::run(const StartMode &mode, const CommandLine &commandLine)
+#include <QFileInfo>
+#include <QTextStream>
+
+BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
+    : m_mode(mode),
+      m_commandLine(commandLine),
+      m_fs(std::make_unique<LocalFileSystem>()),
+      m_window(std::make_unique<HeadlessWindow>(*m_fs)),
+      m_engine(std::make_unique<SyncEngine>(*m_window, *m_fs)),
+      m_target(std::make_unique<MemorySettingsTarget>()),
+      m_trayFactory(&BatchTrayIcon::createIfAvailable)
 {
-    Q_UNUSED(mode);
-    // The switch applies whether or not the file was found, loaded and run.
-    if (commandLine.shutdownKind != 0)
-        ShutdownSystem(commandLine.shutdownKind);
+    RunState &state = m_engine->state();
+    state.BatchMode = true;
+    state.BatchProtocolFile = m_mode.protocolFile;
+    m_target->setBatchProtocolFile(m_mode.protocolFile);
+    m_window->setTimerHandler([this] { m_engine->Timer1Timer(); });
+}
+
+BatchRun::~BatchRun() = default;
+
+void BatchRun::run()
+{
+    // A file that is not there means no run and no protocol file, not an error.
+    const QFileInfo file(m_mode.settingsFile);
+    if (file.exists() && !file.isDir())
+        m_loaded = load();
+    if (m_loaded)
+        runSync();
+
+    if (!m_fileError.isEmpty()) {
+        // The protocol is lost: say so, and leave the machine running so that
+        // someone can see it.
+        QTextStream(stderr) << "ordovix: " << m_fileError << '\n';
+        return;
+    }
+    if (m_commandLine.shutdownKind != 0) {
+        m_shutdownRequested = true;
+        ShutdownSystem(m_commandLine.shutdownKind);
+    }
+}
+
+bool BatchRun::load()
+{
+    SettingsFile settings(*m_target, *m_fs);
+    const bool ok = settings.LoadSettingsFile(m_mode.settingsFile, true, false, m_commandLine.driveDynamic);
+    if (!m_target->fileErrors().isEmpty())
+        m_fileError = m_target->fileErrors().constLast();
+    if (!ok)
+        return false;
+    m_window->options() = m_target->options();
+    m_window->setSelectedFolder(SyncWindow::Side::Left, m_target->leftFolder());
+    m_window->setSelectedFolder(SyncWindow::Side::Right, m_target->rightFolder());
+    m_engine->state().SettingsFileName = m_target->settingsFileName();
+    return true;
+}
+
+void BatchRun::runSync()
+{
+    // A click on the icon is a stop request: in batch mode it asks nothing more and
+    // lets the file in copy finish.
+    m_tray = m_trayFactory([this] { m_engine->RunSync(SyncDirection::LeftToRight, false); });
+    if (m_tray)
+        m_tray->showForRun();
+
+    m_ran = true;
+    m_engine->RunSync(m_commandLine.direction, m_commandLine.driveDynamic);
+    if (!m_engine->batchProtocolSaveError().isEmpty())
+        m_fileError = m_engine->batchProtocolSaveError();
+
+    if (m_tray)
+        m_tray->hide();
 }

@@ -48,7 +48,7 @@ int start(int argc, char *argv[])
 
     const StartMode mode = StartMode::decide(commandLine, QCoreApplication::applicationDirPath());
     if (mode.batch) {
-        BatchRun::run(mode, commandLine);
+        BatchRun(mode, commandLine).run();
         return 0;
     }
     return InteractiveStart::run();

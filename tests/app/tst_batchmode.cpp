@@ -1,0 +1,348 @@
+// Batch mode of the real program, started as a child process without any display,
+// on real folders; the protocol file is read back through unrtf.
+
+#include "localfilesystem.h"
+#include "memorysettingstarget.h"
+#include "messagetable.h"
+#include "programrunner.h"
+#include "settingsfile.h"
+#include "testmain.h"
+#include "treefixture.h"
+
+using namespace Qt::StringLiterals;
+
+class TestBatchMode : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void copiesTreeAndLeavesProtocol();
+    void directions_data();
+    void directions();
+    void relativeProtocolFileUnderWorkingDirectory();
+    void autoBatchBesideTheProgram();
+    void missingSettingsFileStillShutsDown();
+    void missingLeftFolderLeavesNoProtocol();
+    void unknownVersionIsTheProtocol();
+    void identicalFolders();
+    void unwritableProtocolFileSkipsShutdown();
+    void displayThatCannotBeReached();
+};
+
+namespace {
+
+QString text(int id)
+{
+    return MessageTable::text(id);
+}
+
+// The protocol file as text lines, blanks folded as the reader prints them.
+QStringList rtfLines(const QString &fileName)
+{
+    QProcess unrtf;
+    unrtf.start(u"unrtf"_s, {u"--text"_s, fileName});
+    if (!unrtf.waitForFinished(30000) || unrtf.exitCode() != 0)
+        return {u"<unrtf failed: "_s + unrtf.errorString() + u'>'};
+    QStringList lines;
+    const QString out = QString::fromLatin1(unrtf.readAllStandardOutput());
+    // The reader's own header ends with a row of dashes.
+    const qsizetype textStart = out.indexOf(u"\n-----------------\n"_s);
+    if (textStart < 0)
+        return {u"<no text in "_s + fileName + u'>'};
+    for (const QString &line : out.mid(textStart + 19).split(u'\n'))
+        lines << line.simplified();
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The message as the protocol file shows it: one line per line of the text.
+QStringList textLines(int id)
+{
+    QStringList lines = text(id).split(u'\n');
+    for (QString &line : lines)
+        line = line.simplified();
+    return lines;
+}
+
+bool writeJob(const QString &fileName, const QByteArray &left, const QByteArray &right)
+{
+    MemorySettingsTarget target;
+    target.setLeftFolder(left);
+    target.setRightFolder(right);
+    LocalFileSystem fs;
+    return SettingsFile(target, fs).SaveSettingsFile(fileName);
+}
+
+bool replaceInFile(const QString &fileName, const QByteArray &from, const QByteArray &to)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (!bytes.contains(from))
+        return false;
+    bytes.replace(from, to);
+    return file.resize(0) && file.write(bytes) == bytes.size();
+}
+
+QString str(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}
+
+} // namespace
+
+void TestBatchMode::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(u"unrtf"_s).isEmpty(),
+             "unrtf is needed to read protocol files back (tools/deps.sh installs it)");
+}
+
+void TestBatchMode::copiesTreeAndLeavesProtocol()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "alpha"));
+    QVERIFY(tree.file("left/sub/b.txt", "beta"));
+    QVERIFY(tree.folder("right"));
+    const QString job = str(tree.path("jobs/usb.syn"));
+    QVERIFY(QDir().mkpath(str(tree.path("jobs"))));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    const QString protocol = str(tree.path("jobs/usb.rtf"));
+
+    const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("alpha"));
+    QCOMPARE(tree.read("right/sub/b.txt"), QByteArray("beta"));
+
+    const QStringList lines = rtfLines(protocol);
+    QCOMPARE(lines.mid(0, 4), (QStringList{text(1034).trimmed(), job, QString(), text(1016)}));
+    const QString l = str(tree.path("left"));
+    const QString r = str(tree.path("right"));
+    const QString ok = text(1018).simplified() + u' ' + text(1024).trimmed() + u' ';
+    QVERIFY2(lines.contains(ok + l + u"/a.txt in "_s + r), qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.contains(ok + r + u"/sub/"_s));
+    QVERIFY(lines.contains(ok + l + u"/sub/b.txt in "_s + r + u"/sub"_s));
+    QVERIFY(lines.contains(text(1004)));
+    QVERIFY(lines.contains(u"2 Dateien erfolgreich synchronisiert (2 erzeugt, 0 kopiert),"_s));
+
+    // No preferences, no shutdown request.
+    QCOMPARE(QDir(runner.path(u"config"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QVERIFY(runner.readShutdownLog().isEmpty());
+}
+
+void TestBatchMode::directions_data()
+{
+    QTest::addColumn<QStringList>("switches"); // %1 = the job file
+    QTest::addColumn<bool>("toRight");
+    QTest::addColumn<bool>("toLeft");
+    QTest::addColumn<QString>("shutdownLog");
+
+    QTest::newRow("default left to right") << QStringList{u"/S%1"_s} << true << false << u""_s;
+    QTest::newRow("/R") << QStringList{u"/S%1"_s, u"/R"_s} << false << true << u""_s;
+    QTest::newRow("/W") << QStringList{u"/W"_s, u"/S%1"_s} << true << true << u""_s;
+    QTest::newRow("/R before /L: leftmost wins") << QStringList{u"/R"_s, u"/L"_s, u"/S%1"_s} << false << true
+                                                 << u""_s;
+    QTest::newRow("/s lower case, /n") << QStringList{u"/s%1"_s, u"/n"_s} << true << false << u"2\n"_s;
+    QTest::newRow("/A before /N switches off")
+        << QStringList{u"/A"_s, u"/N"_s, u"/S%1"_s} << true << false << u"1\n"_s;
+    QTest::newRow("sixth argument ignored: interactive")
+        << QStringList{u"/W"_s, u"/D"_s, u"/L"_s, u"/R"_s, u"/A"_s, u"/S%1"_s} << false << false << u""_s;
+}
+
+void TestBatchMode::directions()
+{
+    QFETCH(QStringList, switches);
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/only-left.txt", "L"));
+    QVERIFY(tree.file("right/only-right.txt", "R"));
+    // The job's name has capitals: the value keeps its case.
+    const QString job = str(tree.path("Job.SYN"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    for (QString &argument : switches)
+        argument.replace(u"%1"_s, job);
+
+    const ProgramRunner::Result result = runner.run(switches);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QTEST(!tree.read("right/only-left.txt").isEmpty(), "toRight");
+    QTEST(!tree.read("left/only-right.txt").isEmpty(), "toLeft");
+    QTEST(runner.readShutdownLog(), "shutdownLog");
+}
+
+void TestBatchMode::relativeProtocolFileUnderWorkingDirectory()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.folder("right"));
+    QVERIFY(tree.folder("work/logs"));
+    QVERIFY(writeJob(str(tree.path("work/job.syn")), tree.path("left"), tree.path("right")));
+
+    const ProgramRunner::Result result = runner.run({u"/Sjob.syn"_s, u"/Plogs/../logs/run.rtf"_s},
+                                                    str(tree.path("work")));
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
+    QVERIFY(rtfLines(str(tree.path("work/logs/run.rtf"))).contains(text(1004)));
+    // Not beside the program.
+    QVERIFY(!QFile::exists(QFileInfo(QStringLiteral(ORDOVIX_EXE)).dir().filePath(u"logs/run.rtf"_s)));
+}
+
+void TestBatchMode::autoBatchBesideTheProgram()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.folder("right"));
+    QVERIFY(tree.folder("program"));
+    const QString program = str(tree.path("program/ordovix"));
+    QVERIFY(QFile::copy(QStringLiteral(ORDOVIX_EXE), program));
+    QVERIFY(writeJob(str(tree.path("program/AutoBatch.syn")), tree.path("left"), tree.path("right")));
+
+    ProgramRunner::Result result = runner.run({}, runner.path(), program);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
+    const QStringList lines = rtfLines(str(tree.path("program/AutoBatch.rtf")));
+    QCOMPARE(lines.value(1), str(tree.path("program/AutoBatch.syn")));
+
+    // /P puts the protocol elsewhere; /S wins over the automatic file.
+    QVERIFY(tree.file("other-left/b.txt", "b"));
+    QVERIFY(writeJob(str(tree.path("other.syn")), tree.path("other-left"), tree.path("right")));
+    result = runner.run({u"/P"_s + str(tree.path("p.rtf"))}, runner.path(), program);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(rtfLines(str(tree.path("p.rtf"))).contains(str(tree.path("program/AutoBatch.syn"))));
+    result = runner.run({u"/S"_s + str(tree.path("other.syn"))}, runner.path(), program);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/b.txt"), QByteArray("b"));
+}
+
+void TestBatchMode::missingSettingsFileStillShutsDown()
+{
+    ProgramRunner runner;
+    QVERIFY(runner.isValid());
+    const QString protocol = runner.path(u"p.rtf"_s);
+    const ProgramRunner::Result result =
+        runner.run({u"/S"_s + runner.path(u"nowhere.syn"_s), u"/P"_s + protocol, u"/A"_s});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(runner.readShutdownLog(), u"1\n"_s);
+    QVERIFY(!QFile::exists(protocol));
+    QVERIFY(result.out.isEmpty()); // batch mode, not the interactive start
+}
+
+void TestBatchMode::missingLeftFolderLeavesNoProtocol()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.folder("right"));
+    QVERIFY(tree.file("left/a.txt", "a"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    QVERIFY(QDir(str(tree.path("left"))).removeRecursively());
+    const QString protocol = str(tree.path("p.rtf"));
+
+    const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol, u"/N"_s});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(!QFile::exists(protocol));
+    QCOMPARE(tree.list(), (QByteArrayList{"job.syn", "right/"}));
+    QCOMPARE(runner.readShutdownLog(), u"2\n"_s);
+}
+
+void TestBatchMode::unknownVersionIsTheProtocol()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.folder("right"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    QVERIFY(replaceInFile(job, "<Version>102</Version>", "<Version>7</Version>"));
+    const QString protocol = str(tree.path("p.rtf"));
+
+    const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol, u"/A"_s});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(rtfLines(protocol), textLines(1046));
+    QVERIFY(tree.read("right/a.txt").isEmpty());
+    QCOMPARE(runner.readShutdownLog(), u"1\n"_s);
+}
+
+void TestBatchMode::identicalFolders()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("data/a.txt", "a"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("data"), tree.path("data/../data")));
+    const QString protocol = str(tree.path("p.rtf"));
+
+    const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(rtfLines(protocol), textLines(1032));
+    QCOMPARE(tree.list(), (QByteArrayList{"data/", "data/a.txt", "job.syn", "p.rtf"}));
+}
+
+// The protocol would be lost: the machine stays on so that someone notices.
+void TestBatchMode::unwritableProtocolFileSkipsShutdown()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.folder("right"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    const QString protocol = str(tree.path("no-such-folder/p.rtf"));
+
+    const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol, u"/A"_s});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
+    QVERIFY2(result.err.contains(u"kann nicht erstellt werden"_s), qPrintable(result.err));
+    QVERIFY(runner.readShutdownLog().isEmpty());
+}
+
+// A display that is named but cannot be reached (a stale DISPLAY in a cron job)
+// does not stop the run; neither does a display without a notification area.
+void TestBatchMode::displayThatCannotBeReached()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.folder("right"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+
+    runner.environment().insert(u"DISPLAY"_s, u":97"_s);
+    ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + str(tree.path("x.rtf"))});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
+    QVERIFY(rtfLines(str(tree.path("x.rtf"))).contains(text(1004)));
+
+    runner.environment().remove(u"DISPLAY"_s);
+    runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QVERIFY(tree.file("left/b.txt", "b"));
+    result = runner.run({u"/S"_s + job});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/b.txt"), QByteArray("b"));
+}
+
+ORDOVIX_TEST_MAIN(TestBatchMode)
+#include "tst_batchmode.moc"
