@@ -52,11 +52,10 @@ void appendText(QByteArray &out, QStringView text)
             // as its two UTF-16 units, each with its own fallback.
             out += "\\u";
             out += QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));
+            // The fallback is always a hex escape: some readers skip a whole word
+            // after the escape when the fallback is a plain "?".
             const unsigned char fallback = toCp1252(c);
-            if (fallback)
-                appendHexByte(out, fallback);
-            else
-                out += '?';
+            appendHexByte(out, fallback ? fallback : '?');
         }
     }
 }

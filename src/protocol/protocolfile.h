@@ -14,8 +14,8 @@ public:
     static constexpr int CannotCreateFileMessage = 1108;
 
     // The protocol as RTF. The result is pure ASCII: every other character is a
-    // Unicode escape followed by its Windows-1252 byte (or "?") for readers that
-    // know no Unicode.
+    // Unicode escape followed by its Windows-1252 byte (or "?") as a hex escape, for
+    // readers that know no Unicode.
     static QByteArray toRtf(const Protocol &protocol);
 
     // Saves the protocol as RTF to fileName, replacing an existing file. The text goes
