@@ -97,6 +97,9 @@ QString MessageTable::text(int id)
     case 1110: return u"Quellordner nicht gefunden: %s"_s;
     case 1111: return u"Ist der Quellordner oder enthält ihn"_s;
     case 1112: return u"Liegt nicht im Zielordner"_s;
+    // A run whose source or target folder is missing (a folder without a path, an
+    // unmounted volume): it would otherwise write outside the chosen tree.
+    case 1113: return u"Gewähltes Quell- oder Zielverzeichnis ist nicht vorhanden!\nDie Synchronisation wird daher abgebrochen."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"
