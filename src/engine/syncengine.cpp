@@ -82,8 +82,14 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
     m_leftPath = w.selectedFolder(Side::Left);
     m_rightPath = w.selectedFolder(Side::Right);
 
-    if (m_ctx.fs.sameFolder(m_leftPath, m_rightPath)) {
-        reportSameFolder();
+    // The same folder on both sides (also both without a path) is no run; nor is a
+    // side without an existing folder, whose target paths would land outside any tree
+    // ("" + "/name" is in the root folder; an unmounted volume's empty mount point).
+    const int refusal = m_ctx.fs.sameFolder(m_leftPath, m_rightPath) ? 1032
+        : !isExistingFolder(m_leftPath) || !isExistingFolder(m_rightPath) ? 1113
+        : 0;
+    if (refusal != 0) {
+        refuseRun(refusal);
         w.setSyncButtonChecked(*sender, false);
         return true;
     }
@@ -119,16 +125,23 @@ bool SyncEngine::requestStop()
     return RunSync(st.RunButton.value_or(SyncDirection::LeftToRight));
 }
 
-void SyncEngine::reportSameFolder()
+void SyncEngine::refuseRun(int message)
 {
     SyncWindow &w = m_ctx.window;
-    const RunState &st = m_ctx.state;
-    if (st.BatchMode) {
-        w.protocol().add(msg(1032));
+    if (m_ctx.state.BatchMode) {
+        w.protocol().add(msg(message));
         saveBatchProtocol();
     } else {
-        w.ask(msg(1032), SyncWindow::Buttons::Ok);
+        w.ask(msg(message), SyncWindow::Buttons::Ok);
     }
+}
+
+bool SyncEngine::isExistingFolder(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray canonical = m_ctx.fs.canonicalPath(path); // the folder may be named by a link
+    return !canonical.isEmpty() && m_ctx.fs.folderExists(canonical);
 }
 
 bool SyncEngine::confirmRun(int direction)

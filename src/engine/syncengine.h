@@ -57,7 +57,7 @@ public:
 
 private:
     RunReport report();
-    void reportSameFolder();
+    void refuseRun(int message);
     bool confirmRun(int direction);
     bool confirmed(int message);
     void prepare(SyncDirection sender, bool driveDynamic);
@@ -67,6 +67,7 @@ private:
     void EndRun();
     void saveBatchProtocol();
 
+    bool isExistingFolder(const QByteArray &path);
     bool isMountPoint(const QByteArray &path);
     QByteArray belowMountPoint(const QByteArray &path);
     static QString lastComponentUpper(const QByteArray &path);

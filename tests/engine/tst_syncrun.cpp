@@ -102,8 +102,8 @@ class TestSyncRun : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sameFolder_data();
-    void sameFolder();
+    void refusedFolders_data();
+    void refusedFolders();
     void confirmations_data();
     void confirmations();
     void pauseAfterDeleting_data();
@@ -122,28 +122,32 @@ private Q_SLOTS:
     void fullRunProtocol();
 };
 
-void TestSyncRun::sameFolder_data()
+void TestSyncRun::refusedFolders_data()
 {
     QTest::addColumn<QByteArray>("left");
     QTest::addColumn<QByteArray>("right");
     QTest::addColumn<bool>("batch");
-    QTest::addColumn<bool>("same");
+    QTest::addColumn<int>("message");
 
-    QTest::newRow("same path") << QByteArray("data") << QByteArray("data") << false << true;
-    QTest::newRow("link to the same folder") << QByteArray("data") << QByteArray("link") << false << true;
-    QTest::newRow("both without a path") << QByteArray() << QByteArray() << false << true;
+    QTest::newRow("same path") << QByteArray("data") << QByteArray("data") << false << 1032;
+    QTest::newRow("link to the same folder") << QByteArray("data") << QByteArray("link") << false << 1032;
+    QTest::newRow("both without a path") << QByteArray() << QByteArray() << false << 1032;
     QTest::newRow("batch mode writes the protocol file") << QByteArray("data") << QByteArray("data") << true
-                                                         << true;
+                                                         << 1032;
     // A case-sensitive file system holds two different folders here.
-    QTest::newRow("differing only in case") << QByteArray("data") << QByteArray("DATA") << false << false;
+    QTest::newRow("differing only in case") << QByteArray("data") << QByteArray("DATA") << false << 0;
+    // A side without a folder would put its target paths into the root folder.
+    QTest::newRow("target without a path") << QByteArray("data") << QByteArray() << false << 1113;
+    QTest::newRow("target missing") << QByteArray("data") << QByteArray("gone") << false << 1113;
+    QTest::newRow("source missing, batch") << QByteArray("gone") << QByteArray("data") << true << 1113;
 }
 
-void TestSyncRun::sameFolder()
+void TestSyncRun::refusedFolders()
 {
     QFETCH(QByteArray, left);
     QFETCH(QByteArray, right);
     QFETCH(bool, batch);
-    QFETCH(bool, same);
+    QFETCH(int, message);
 
     TreeFixture tree;
     QVERIFY(tree.file("data/a.txt", "a"));
@@ -160,17 +164,17 @@ void TestSyncRun::sameFolder()
 
     QVERIFY(!rig.win.syncButtonChecked(SyncDirection::LeftToRight));
     QCOMPARE(rig.win.unscriptedQuestions(), 0);
-    if (!same) {
+    if (message == 0) {
         QVERIFY(rig.win.questions().empty());
         QCOMPARE(tree.read("DATA/a.txt"), QByteArray("a"));
         return;
     }
     if (batch) {
         QVERIFY(rig.win.questions().empty());
-        QCOMPARE(lineTexts(rig.win.protocol()), msg(1032).split(QLatin1Char('\n')));
+        QCOMPARE(lineTexts(rig.win.protocol()), msg(message).split(QLatin1Char('\n')));
         QVERIFY(QFileInfo(protocolFile).size() > 0);
     } else {
-        QCOMPARE(rig.questionIds(), QList<int>{1032});
+        QCOMPARE(rig.questionIds(), QList<int>{message});
         QCOMPARE(rig.win.questions().front().buttons, SyncWindow::Buttons::Ok);
         QVERIFY(rig.win.protocol().isEmpty());
     }
