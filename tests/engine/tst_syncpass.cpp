@@ -143,6 +143,8 @@ private Q_SLOTS:
     void filtersApplyToNormalPassOnly();
     void protocolSwitchReadPerLine();
     void copyProgress();
+    void stopInPass_data();
+    void stopInPass();
 
     void replayCreatesFolderOnceAndCopies();
     void replayAfterChanges();
@@ -546,6 +548,44 @@ void TestSyncPass::copyProgress()
     QCOMPARE(rig.window.fileProgress(), 0); // reset after the file
     QCOMPARE(rig.window.lastTaskbarCall().state, SyncWindow::TaskbarState::Normal);
     QCOMPARE(rig.window.lastTaskbarCall().percent, 100);
+}
+
+void TestSyncPass::stopInPass_data()
+{
+    QTest::addColumn<bool>("duringCopy");
+    QTest::newRow("before the copy") << false;
+    QTest::newRow("during the copy") << true;
+}
+
+void TestSyncPass::stopInPass()
+{
+    QFETCH(bool, duringCopy);
+    Rig rig;
+    QVERIFY(rig.tree.file("L/a", "a"));
+    QVERIFY(rig.tree.file("L/b", QByteArray(3 * LocalFileSystem::CopyChunk, 'b')));
+    QVERIFY(rig.tree.file("L/c", "c"));
+    QVERIFY(rig.tree.file("R/b", "old"));
+    QVERIFY(rig.tree.setTime("L/b", Base + 10));
+    QVERIFY(rig.tree.setTime("R/b", Base));
+    // The stop request as the engine handles it: RunMode 0 and the copy's cancel flag.
+    rig.window.onPumpUntil([&rig, duringCopy] {
+        if (!rig.ctx.state.CurrentFile.endsWith("/b") || (duringCopy && rig.window.fileProgress() == 0))
+            return false;
+        rig.ctx.state.RunMode = RunState::Idle;
+        rig.ctx.state.CopyCancel = 1;
+        return true;
+    });
+    rig.run();
+
+    QStringList expected{green(OkCreate + rig.l("a") + In + rig.r())};
+    // A copy that has started is aborted through the cancel flag and fails.
+    if (duringCopy)
+        expected.append(red(FailUpdate + rig.l("b") + u" ("_s + FileSystem::errorText(ECANCELED) + u")"_s));
+    QCOMPARE(rig.lines(), expected);
+    QCOMPARE(rig.ctx.stats.FilesFailed, duringCopy ? 1 : 0);
+    QCOMPARE(rig.ctx.stats.FilesExamined, 2); // c was not started
+    QCOMPARE(rig.rightTree(), QByteArrayList({"a", "b"})); // no temporary file left
+    QCOMPARE(rig.tree.read("R/b"), QByteArray("old"));
 }
 
 void TestSyncPass::replayCreatesFolderOnceAndCopies()
