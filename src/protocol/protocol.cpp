@@ -13,6 +13,11 @@ void Protocol::setAttributes(ProtocolColour colour, ProtocolStyle style)
 
 void Protocol::add(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        m_lines.append(ProtocolLine{text, m_colour, m_style});
+        Q_EMIT lineAdded(m_lines.size() - 1);
+        return;
+    }
     // "\r\n" and a lone "\r" break a line as well, so no line ever holds a line break.
     QString normalised = text;
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
