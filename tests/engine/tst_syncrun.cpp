@@ -102,6 +102,7 @@ class TestSyncRun : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void headlessWindow();
     void refusedFolders_data();
     void refusedFolders();
     void confirmations_data();
@@ -121,6 +122,35 @@ private Q_SLOTS:
     void nestedFolders();
     void fullRunProtocol();
 };
+
+void TestSyncRun::headlessWindow()
+{
+    // The file list: byte order, a link is no folder, names as raw bytes.
+    TreeFixture tree;
+    QVERIFY(tree.file("side/b.txt"));
+    QVERIFY(tree.folder("side/Z"));
+    QVERIFY(tree.file("side/\xe9t\xe9"));
+    QVERIFY(tree.link("side/a-link", "Z"));
+    Rig rig(tree.path("side"), QByteArray());
+    rig.win.setSelectedNames(Side::Left, {"Z", "\xe9t\xe9"});
+    QByteArrayList listed;
+    for (const FileListEntry &e : rig.win.fileListEntries(Side::Left)) {
+        QCOMPARE(e.path, tree.path("side/" + e.name));
+        listed.append(e.name + (e.isFolder ? "/" : "") + (e.selected ? "*" : ""));
+    }
+    QCOMPARE(listed, (QByteArrayList{"Z/*", "a-link", "b.txt", "\xe9t\xe9*"}));
+    QVERIFY(rig.win.fileListEntries(Side::Right).empty());
+
+    // Questions without a scripted answer get the cautious one and are counted.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unscripted question")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unscripted question")));
+    rig.win.scriptAnswer(Button::Yes);
+    QCOMPARE(rig.win.ask(msg(1005), SyncWindow::Buttons::YesAbort), Button::Yes);
+    QCOMPARE(rig.win.ask(msg(1022), SyncWindow::Buttons::Ok), Button::Ok);
+    QCOMPARE(rig.win.ask(msg(1005), SyncWindow::Buttons::YesAbort), Button::Abort);
+    QCOMPARE(rig.win.ask(msg(1070), SyncWindow::Buttons::YesNo), Button::No);
+    QCOMPARE(rig.win.unscriptedQuestions(), 2);
+}
 
 void TestSyncRun::refusedFolders_data()
 {
