@@ -6,7 +6,7 @@
 qint64 FileSystem::fileSize(const QByteArray &path)
 {
     Info i;
-    return info(path, i, WithoutAttributes) ? i.size : 0;
+    return info(path, i, WithoutAttributes) && i.kind != Kind::Folder ? i.size : 0;
 }
 
 bool FileSystem::lastWriteTime(const QByteArray &path, qint64 &fileTime)

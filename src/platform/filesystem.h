@@ -93,7 +93,8 @@ public:
     // attribute word. False (info.kind None) when the entry is missing or unreadable.
     // The word is readable when the entry is: a failing xattr read leaves A and S 0.
     virtual bool info(const QByteArray &path, Info &info, InfoDetail detail) = 0;
-    // Size in bytes, 0 when the entry cannot be found.
+    // Size in bytes; 0 when the entry cannot be found and for a folder. A link's size
+    // is the length of its text.
     qint64 fileSize(const QByteArray &path);
     // The entry's last-write time in FILETIME units.
     bool lastWriteTime(const QByteArray &path, qint64 &fileTime);
@@ -142,7 +143,8 @@ public:
     // the first error.
     virtual bool removePermanently(const QByteArray &path) = 0;
 
-    // True when the path lies on a FAT volume (msdos/vfat; exFAT is not FAT).
+    // True when the path lies on a FAT volume (msdos/vfat; exFAT is not FAT). False
+    // also when the path cannot be examined; lastError() tells the two apart.
     virtual bool isFat(const QByteArray &path) = 0;
     // The mount point of the file system the path is on (the path resolved first);
     // empty when the path cannot be resolved.

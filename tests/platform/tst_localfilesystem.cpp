@@ -194,6 +194,8 @@ void TestLocalFileSystem::kinds()
     }
     if (kind == Kind::File)
         QCOMPARE(t.fs().fileSize(path), qint64(5));
+    if (kind == Kind::Folder)
+        QCOMPARE(t.fs().fileSize(path), qint64(0));
 }
 
 void TestLocalFileSystem::attributeRoundTrip_data()
