@@ -1,0 +1,185 @@
+// The batch run inside this process, where the tray icon can be clicked: the click
+// goes the icon's own way (activated -> question -> stop request) while the run
+// pumps events, as a real click would arrive.
+
+#include "batchrun.h"
+#include "batchtrayicon.h"
+#include "headlesswindow.h"
+#include "memorysettingstarget.h"
+#include "messagetable.h"
+#include "protocol.h"
+#include "settingsfile.h"
+#include "syncengine.h"
+#include "testmain.h"
+#include "treefixture.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+class TestBatchRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void stopAtTheIconFinishesTheFileInCopy();
+    void answerNoLetsTheRunEnd();
+    void noIconWhereThereIsNoNotificationArea();
+
+private:
+    struct Job
+    {
+        TreeFixture tree;
+        QString protocol;
+        QString settings;
+    };
+    static bool prepareJob(Job &job);
+    static std::unique_ptr<BatchRun> makeRun(const Job &job, bool answer, QStringList &asked);
+    static QString shutdownLog();
+};
+
+namespace {
+
+constexpr int SmallFiles = 20;
+const QByteArray BigContent = QByteArray(6 * 1024 * 1024, 'x'); // several copy chunks
+
+QStringList lineTexts(const Protocol &protocol)
+{
+    QStringList texts;
+    for (const ProtocolLine &line : protocol.lines())
+        texts << line.text;
+    return texts;
+}
+
+bool hasTempFile(const QByteArrayList &entries)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const QByteArray &e) { return e.contains(".~ordovix-"); });
+}
+
+} // namespace
+
+void TestBatchRun::init()
+{
+    QFile::remove(shutdownLog());
+}
+
+QString TestBatchRun::shutdownLog()
+{
+    return qEnvironmentVariable("ORDOVIX_SHUTDOWN_LOG");
+}
+
+bool TestBatchRun::prepareJob(Job &job)
+{
+    TreeFixture &tree = job.tree;
+    // Copied in byte order of the names: the big file first.
+    if (!tree.file("left/a-big.bin", BigContent) || !tree.folder("right"))
+        return false;
+    for (int i = 0; i < SmallFiles; ++i) {
+        if (!tree.file("left/b" + QByteArray::number(i).rightJustified(2, '0') + ".txt", "small"))
+            return false;
+    }
+    job.settings = QFile::decodeName(tree.path("job.syn"));
+    job.protocol = QFile::decodeName(tree.path("job.rtf"));
+    MemorySettingsTarget target;
+    target.setLeftFolder(tree.path("left"));
+    target.setRightFolder(tree.path("right"));
+    return SettingsFile(target, tree.fs()).SaveSettingsFile(job.settings);
+}
+
+std::unique_ptr<BatchRun> TestBatchRun::makeRun(const Job &job, bool answer, QStringList &asked)
+{
+    const CommandLine line = CommandLine::parse({u"/S"_s + job.settings, u"/P"_s + job.protocol, u"/A"_s},
+                                                QDir::currentPath());
+    const StartMode mode = StartMode::decide(line, QDir::currentPath());
+    auto run = std::make_unique<BatchRun>(mode, line);
+    // The offscreen platform has no notification area; make the icon all the same.
+    run->setTrayFactory([&asked, answer](std::function<void()> stop) {
+        auto icon = std::make_unique<BatchTrayIcon>(std::move(stop));
+        icon->setQuestion([&asked, answer](const QString &caption, const QString &text) {
+            asked << caption << text;
+            return answer;
+        });
+        return icon;
+    });
+    return run;
+}
+
+void TestBatchRun::stopAtTheIconFinishesTheFileInCopy()
+{
+    Job job;
+    QVERIFY(prepareJob(job));
+    QStringList asked;
+    std::unique_ptr<BatchRun> run = makeRun(job, true, asked);
+
+    // Click while the big file is being copied, that is, while its temporary file exists.
+    bool clickedDuringCopy = false;
+    bool iconRanDuringRun = false;
+    run->window().onPumpUntil([&] {
+        if (!hasTempFile(job.tree.listTree(job.tree.path("right"))))
+            return false;
+        clickedDuringCopy = true;
+        iconRanDuringRun = run->trayIcon()->isAnimating();
+        Q_EMIT run->trayIcon()->systemTrayIcon().activated(QSystemTrayIcon::Trigger);
+        return true;
+    });
+    run->run();
+
+    QVERIFY(clickedDuringCopy);
+    QVERIFY(iconRanDuringRun);
+    QCOMPARE(asked, (QStringList{MessageTable::text(1000), MessageTable::text(1014)}));
+    // The file in copy was finished; nothing after it was started.
+    QCOMPARE(job.tree.listTree(job.tree.path("right")), QByteArrayList{"a-big.bin"});
+    QCOMPARE(job.tree.read("right/a-big.bin"), BigContent);
+
+    const QStringList lines = lineTexts(run->window().protocol());
+    QVERIFY(lines.contains(MessageTable::text(1001)));
+    QVERIFY(run->ran());
+    QVERIFY(run->window().questions().empty());
+    // The protocol up to the stop is in the file, and the switch still applies.
+    QFile rtf(job.protocol);
+    QVERIFY(rtf.open(QIODevice::ReadOnly));
+    QVERIFY(rtf.readAll().contains("Abgebrochen"));
+    QCOMPARE(run->fileError(), QString());
+    QVERIFY(run->shutdownRequested());
+    QFile log(shutdownLog());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("1\n"));
+    // The icon is gone after the run.
+    QVERIFY(!run->trayIcon()->isAnimating());
+    QVERIFY(!run->trayIcon()->systemTrayIcon().isVisible());
+}
+
+void TestBatchRun::answerNoLetsTheRunEnd()
+{
+    Job job;
+    QVERIFY(prepareJob(job));
+    QStringList asked;
+    std::unique_ptr<BatchRun> run = makeRun(job, false, asked);
+    run->window().atPump(3, [&] {
+        Q_EMIT run->trayIcon()->systemTrayIcon().activated(QSystemTrayIcon::Context);
+        QVERIFY(run->trayIcon()->isAnimating()); // resumed
+    });
+    run->run();
+
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(job.tree.listTree(job.tree.path("right")).size(), SmallFiles + 1);
+    QVERIFY(!lineTexts(run->window().protocol()).contains(MessageTable::text(1001)));
+    QVERIFY(lineTexts(run->window().protocol()).contains(MessageTable::text(1004)));
+}
+
+void TestBatchRun::noIconWhereThereIsNoNotificationArea()
+{
+    Job job;
+    QVERIFY(prepareJob(job));
+    const CommandLine line = CommandLine::parse({u"/S"_s + job.settings}, QDir::currentPath());
+    BatchRun run(StartMode::decide(line, QDir::currentPath()), line);
+    run.run();
+    QVERIFY(!run.trayIcon());
+    QCOMPARE(job.tree.listTree(job.tree.path("right")).size(), SmallFiles + 1);
+    QVERIFY(!run.shutdownRequested());
+}
+
+ORDOVIX_TEST_MAIN_IMPL(TestBatchRun, QApplication)
+#include "tst_batchrun.moc"
