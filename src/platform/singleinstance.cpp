@@ -24,8 +24,12 @@ QString SingleInstance::serverName()
 {
     const QString name = MessageTable::text(1013) + u'-' + QString::number(::getuid());
     // The runtime folder belongs to the user alone, so no one else can take the name.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+    // A start from cron has no XDG_RUNTIME_DIR but must meet the desktop's copy there.
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = u"/run/user/"_s + QString::number(::getuid());
+    const QFileInfo folder(runtime);
+    if (folder.isDir() && folder.ownerId() == ::getuid())
         return QDir(runtime).filePath(name);
     return name;
 }
