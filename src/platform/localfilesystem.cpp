@@ -135,8 +135,9 @@ int writeAllAt(int fd, const char *data, ssize_t size, off_t offset)
 }
 
 // Empties the folder open as `fd` (taken over and closed), never leaving it through a
-// link. Returns the first error; goes on after one.
-int removeContent(int fd)
+// link nor into another file system mounted below it (EXDEV: that mount stays whole).
+// Returns the first error; goes on after one.
+int removeContent(int fd, dev_t device)
 {
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
@@ -199,8 +200,14 @@ int removeContent(int fd)
                 else
                     errno = EACCES;
             }
+            struct stat subStat;
+            if (sub >= 0 && (::fstat(sub, &subStat) != 0 || subStat.st_dev != device)) {
+                ::close(sub);
+                sub = -1;
+                errno = EXDEV;
+            }
             if (sub >= 0) {
-                e = removeContent(sub);
+                e = removeContent(sub, device);
                 if (const int r = unlinkHere(name, AT_REMOVEDIR); r && !e)
                     e = r;
             } else if (errno == ELOOP || errno == ENOTDIR) {
@@ -633,7 +640,7 @@ bool LocalFileSystem::removePermanently(const QByteArray &path)
         fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    const int e = removeContent(fd);
+    const int e = removeContent(fd, st.st_dev);
     if (::rmdir(path.constData()) != 0)
         return fail(e ? e : errno);
     return succeed();

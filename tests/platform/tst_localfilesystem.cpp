@@ -659,6 +659,17 @@ void TestLocalFileSystem::smallVolume()
     QCOMPARE(readFile(top + "/files/big"), QByteArray("old"));
     QVERIFY(readFile(top + "/info/big.trashinfo").contains("\nPath=sub/big\n"));
     QCOMPARE(modeOf(top), 0700u);
+
+    // Deleting a folder for good stops at a file system mounted below it: the deletion
+    // fails and the other volume keeps its content.
+    TreeFixture onVolume(mnt);
+    QVERIFY(onVolume.file("keep", "k"));
+    QVERIFY(t.file("other", "o"));
+    QVERIFY(!fs.removePermanently(t.root()));
+    QCOMPARE(fs.lastError(), EXDEV);
+    QCOMPARE(onVolume.read("keep"), QByteArray("k"));
+    QVERIFY(!t.list().contains("other") && !t.list().contains("big"));
+    QVERIFY(t.list().contains("small volume/sub/deeper/"));
 }
 
 ORDOVIX_TEST_MAIN(TestLocalFileSystem)
