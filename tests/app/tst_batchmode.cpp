@@ -20,7 +20,7 @@ private Q_SLOTS:
     void copiesTreeAndLeavesProtocol();
     void directions_data();
     void directions();
-    void relativeProtocolFileUnderWorkingDirectory();
+    void relativeFilesUnderWorkingDirectory();
     void autoBatchBesideTheProgram();
     void missingSettingsFileStillShutsDown();
     void missingLeftFolderLeavesNoProtocol();
@@ -176,7 +176,7 @@ void TestBatchMode::directions()
     QTEST(runner.readShutdownLog(), "shutdownLog");
 }
 
-void TestBatchMode::relativeProtocolFileUnderWorkingDirectory()
+void TestBatchMode::relativeFilesUnderWorkingDirectory()
 {
     ProgramRunner runner;
     TreeFixture tree;
@@ -186,12 +186,15 @@ void TestBatchMode::relativeProtocolFileUnderWorkingDirectory()
     QVERIFY(tree.folder("work/logs"));
     QVERIFY(writeJob(str(tree.path("work/job.syn")), tree.path("left"), tree.path("right")));
 
-    const ProgramRunner::Result result = runner.run({u"/Sjob.syn"_s, u"/Plogs/../logs/run.rtf"_s},
+    const ProgramRunner::Result result = runner.run({u"/Sjob.syn"_s, u"/d"_s, u"/Plogs/../logs/run.rtf"_s},
                                                     str(tree.path("work")));
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
-    QVERIFY(rtfLines(str(tree.path("work/logs/run.rtf"))).contains(text(1004)));
+    const QStringList lines = rtfLines(str(tree.path("work/logs/run.rtf")));
+    QCOMPARE(lines.mid(0, 4), (QStringList{text(1034).trimmed(), str(tree.path("work/job.syn")), text(1050),
+                                           QString()}));
+    QVERIFY(lines.contains(text(1004)));
     // Not beside the program.
     QVERIFY(!QFile::exists(QFileInfo(QStringLiteral(ORDOVIX_EXE)).dir().filePath(u"logs/run.rtf"_s)));
 }
