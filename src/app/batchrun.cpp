@@ -9,6 +9,7 @@
 #include "syncengine.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 
 BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
@@ -69,6 +70,10 @@ void BatchRun::runSync()
 {
     // A click on the icon is a stop request: in batch mode it asks nothing more and
     // lets the file in copy finish.
+    // The stop question is the only window there is; closing it must not count
+    // as the end of the application.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setQuitOnLastWindowClosed(false);
     m_tray = m_trayFactory([this] { m_engine->RunSync(SyncDirection::LeftToRight, false); });
     if (m_tray)
         m_tray->showForRun();

@@ -32,8 +32,9 @@ int start(int argc, char *argv[])
         return 0;
     }
 
-    // Only a display that can be reached gets the widget application (tray icon);
-    // cron and ssh starts run on the bare core application.
+    // The widget application (tray icon) only where a display is named, falling back
+    // to no display when it cannot be reached; cron and ssh starts without one run
+    // on the bare core application.
     std::unique_ptr<QCoreApplication> app;
     if (DisplayCheck::prepare())
         app = std::make_unique<QApplication>(argc, argv);

@@ -14,6 +14,9 @@
 #include "treefixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void init();
     void stopAtTheIconFinishesTheFileInCopy();
     void answerNoLetsTheRunEnd();
+    void messageBoxAskedTwice();
     void noIconWhereThereIsNoNotificationArea();
 
 private:
@@ -167,6 +171,43 @@ void TestBatchRun::answerNoLetsTheRunEnd()
     QCOMPARE(job.tree.listTree(job.tree.path("right")).size(), SmallFiles + 1);
     QVERIFY(!lineTexts(run->window().protocol()).contains(MessageTable::text(1001)));
     QVERIFY(lineTexts(run->window().protocol()).contains(MessageTable::text(1004)));
+}
+
+// The real question box: No, and then Yes at a second click. Closing the first box
+// must not leave the application unable to show the second.
+void TestBatchRun::messageBoxAskedTwice()
+{
+    Job job;
+    QVERIFY(prepareJob(job));
+    const CommandLine line = CommandLine::parse({u"/S"_s + job.settings}, QDir::currentPath());
+    BatchRun run(StartMode::decide(line, QDir::currentPath()), line);
+    run.setTrayFactory([](std::function<void()> stop) { return std::make_unique<BatchTrayIcon>(std::move(stop)); });
+
+    QStringList shown;
+    const auto clickWhenAsked = [&shown](QMessageBox::StandardButton answer) {
+        QTimer::singleShot(50, [&shown, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown << box->windowTitle() << box->text();
+            box->button(answer)->click();
+        });
+    };
+    const auto click = [&run] { Q_EMIT run.trayIcon()->systemTrayIcon().activated(QSystemTrayIcon::Trigger); };
+    run.window().atPump(2, [&] {
+        clickWhenAsked(QMessageBox::No);
+        click();
+    });
+    run.window().atPump(4, [&] {
+        clickWhenAsked(QMessageBox::Yes);
+        click();
+    });
+    run.run();
+
+    const QStringList question{MessageTable::text(1000), MessageTable::text(1014)};
+    QCOMPARE(shown, question + question);
+    QVERIFY(lineTexts(run.window().protocol()).contains(MessageTable::text(1001)));
+    QVERIFY(job.tree.listTree(job.tree.path("right")).size() < SmallFiles + 1);
 }
 
 void TestBatchRun::noIconWhereThereIsNoNotificationArea()
