@@ -3,6 +3,7 @@
 // one complete protocol. Real folders; the window is the HeadlessWindow.
 
 #include "testmain.h"
+#include "tmpfsmounts.h"
 
 #include "filesystem.h"
 #include "headlesswindow.h"
@@ -12,7 +13,6 @@
 #include "syncengine.h"
 #include "treefixture.h"
 
-#include <QProcess>
 #include <cerrno>
 
 using Side = SyncWindow::Side;
@@ -69,31 +69,6 @@ struct Rig
     }
 };
 
-// tmpfs mounts for mount points and a full disk; removed with the object.
-class TmpfsMounts
-{
-public:
-    ~TmpfsMounts()
-    {
-        for (auto it = m_points.crbegin(); it != m_points.crend(); ++it)
-            QProcess::execute(QStringLiteral("umount"), {path(*it)});
-    }
-    bool mount(const QByteArray &point, const QString &size = QStringLiteral("4m"))
-    {
-        if (!QDir().mkpath(path(point)))
-            return false;
-        const int rc = QProcess::execute(QStringLiteral("mount"),
-                                         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path(point)});
-        if (rc != 0)
-            return false;
-        m_points.append(point);
-        return true;
-    }
-
-private:
-    QList<QByteArray> m_points;
-};
 
 } // namespace
 
@@ -522,7 +497,7 @@ void TestSyncRun::diskFullStopsRun()
 {
     TreeFixture tree;
     TmpfsMounts tmpfs;
-    if (!tmpfs.mount(tree.path("right"), QStringLiteral("1m")))
+    if (!tmpfs.mount(tree.path("right"), "1m"))
         QSKIP("tmpfs cannot be mounted here (needs root)");
     QVERIFY(tree.file("left/a.txt", "a"));
     QVERIFY(tree.file("left/big.bin", QByteArray(3 << 20, 'b')));

@@ -1,12 +1,12 @@
 // LocalFileSystem on real folders in temporary directories.
 #include "testmain.h"
+#include "tmpfsmounts.h"
 
 #include "localfilesystem.h"
 #include "trash.h"
 #include "treefixture.h"
 
 #include <cerrno>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -47,28 +47,6 @@ QByteArray readFile(const QByteArray &path)
     return TreeFixture(FileSystem::parentPath(path)).read(FileSystem::fileName(path));
 }
 
-// A tmpfs of 1 MiB, mounted for one test and detached again on every way out.
-class SmallVolume
-{
-public:
-    explicit SmallVolume(const QByteArray &dir) : m_dir(dir)
-    {
-        m_mounted = ::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=1m") == 0;
-        m_error = errno;
-    }
-    ~SmallVolume()
-    {
-        if (m_mounted)
-            ::umount2(m_dir.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    int error() const { return m_error; }
-
-private:
-    QByteArray m_dir;
-    bool m_mounted = false;
-    int m_error = 0;
-};
 
 } // namespace
 
@@ -626,8 +604,8 @@ void TestLocalFileSystem::smallVolume()
     TreeFixture t;
     QVERIFY(t.folder("small volume"));
     const QByteArray mnt = t.path("small volume");
-    SmallVolume volume(mnt);
-    if (!volume.mounted())
+    TmpfsMounts volume;
+    if (!volume.mount(mnt))
         QSKIP(qPrintable(QStringLiteral("mounting a tmpfs is not permitted here (%1); disk-full and "
                                         "other-volume cases not run")
                              .arg(FileSystem::errorText(volume.error()))));

@@ -4,10 +4,9 @@
 #include "protocolfile.h"
 #include "settingsfile.h"
 #include "testmain.h"
+#include "tmpfsmounts.h"
 
-#include <QProcess>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -890,16 +889,10 @@ void TestSettingsFile::driveDynamisationOnMountedVolumes()
         QSKIP("mounting needs root");
     const QByteArray volA = makeFolder("mntA");
     const QByteArray volB = makeFolder("mntB");
-    QStringList mounted;
-    const auto unmountAll = qScopeGuard([&] {
-        for (const QString &mountPoint : std::as_const(mounted))
-            QProcess::execute(u"umount"_s, {mountPoint});
-    });
+    TmpfsMounts mounts;
     for (const QByteArray &volume : {volA, volB}) {
-        const QString mountPoint = QFile::decodeName(volume);
-        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, mountPoint}) != 0)
+        if (!mounts.mount(volume))
             QSKIP("tmpfs cannot be mounted here");
-        mounted.append(mountPoint);
     }
     LocalFileSystem local;
     QCOMPARE(local.mountPoint(volA), volA);

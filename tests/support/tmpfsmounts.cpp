@@ -1,0 +1,26 @@
+#include "tmpfsmounts.h"
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+TmpfsMounts::~TmpfsMounts()
+{
+    for (auto it = m_points.crbegin(); it != m_points.crend(); ++it)
+        ::umount2(it->constData(), MNT_DETACH);
+}
+
+bool TmpfsMounts::mount(const QByteArray &folder, const QByteArray &size)
+{
+    if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST) {
+        m_error = errno;
+        return false;
+    }
+    const QByteArray options = "size=" + size;
+    if (::mount("tmpfs", folder.constData(), "tmpfs", 0, options.constData()) != 0) {
+        m_error = errno;
+        return false;
+    }
+    m_points.append(folder);
+    return true;
+}

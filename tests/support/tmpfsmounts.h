@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// Small tmpfs volumes for tests that need real mount points or a disk that fills up.
+// Mounting needs root; callers skip their case when mount() fails. Every volume is
+// detached again when the object goes, on every way out of the test.
+class TmpfsMounts
+{
+public:
+    TmpfsMounts() = default;
+    TmpfsMounts(const TmpfsMounts &) = delete;
+    TmpfsMounts &operator=(const TmpfsMounts &) = delete;
+    ~TmpfsMounts();
+
+    // Mounts a tmpfs of `size` (as mount's size= option, e.g. "1m") on `folder`,
+    // creating the folder when missing.
+    bool mount(const QByteArray &folder, const QByteArray &size = "1m");
+    // The errno of the last failed mount.
+    int error() const { return m_error; }
+
+private:
+    QList<QByteArray> m_points;
+    int m_error = 0;
+};
