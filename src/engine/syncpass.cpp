@@ -209,12 +209,7 @@ bool SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
     FileSystem::Info info;
     const bool known = m_fs.info(source, info, o.CopyAttributes ? FileSystem::WithAttributes
                                                                 : FileSystem::WithoutAttributes);
-    quint32 value = known ? info.attributes : 0;
-    if (!o.CopyAttributes)
-        value = 0;
-    else if (o.ResetArchive)
-        value &= ~quint32(FileSystem::Archive);
-    m_fs.setAttributes(folder, value);
+    m_fs.setAttributes(folder, attributesForCopy(known, info.attributes));
     // The rwx bits are content: the new folder gets its source's, but always stays
     // open to its owner, or nothing could be copied into it.
     if (known && !ownAttributes && info.kind == FileSystem::Kind::Folder)
@@ -388,12 +383,7 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
         FileSystem::Info source;
         const bool known = m_fs.info(file, source, o.CopyAttributes ? FileSystem::WithAttributes
                                                                     : FileSystem::WithoutAttributes);
-        quint32 value = known ? source.attributes : 0;
-        if (!o.CopyAttributes)
-            value = 0;
-        else if (o.ResetArchive)
-            value &= ~quint32(FileSystem::Archive);
-        m_fs.setAttributes(target, value);
+        m_fs.setAttributes(target, attributesForCopy(known, source.attributes));
         bytes = known ? double(source.size) : 0;
         ++stats.FilesSynced;
         if (action == EntryLines::CreateAction)
@@ -450,4 +440,12 @@ void SyncPass::RoundUpToFatTime(qint64 &time)
     const qint64 seconds = wholeSeconds(time);
     if (seconds % 2 != 0)
         time = (seconds + 1) * OneSecond;
+}
+
+quint32 SyncPass::attributesForCopy(bool known, quint32 sourceAttributes) const
+{
+    const SyncOptions &o = m_ctx.options();
+    if (!known || !o.CopyAttributes)
+        return 0;
+    return o.ResetArchive ? sourceAttributes & ~quint32(FileSystem::Archive) : sourceAttributes;
 }

@@ -73,6 +73,8 @@ private:
     void walkEntries(const QByteArray &source, const QByteArray &targetFolder);
     bool isTargetRoot(const QByteArray &folder);
     void stopForFullDisk();
+    // The attribute word a copy or a created folder gets from its source's.
+    quint32 attributesForCopy(bool known, quint32 sourceAttributes) const;
 
     RunContext &m_ctx;
     FileSystem &m_fs;
