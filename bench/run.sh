@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# Times Ordovix batch runs beside rsync -rt and cp -a on this machine.
+#
+#   bash bench/run.sh [--runs N] [--dir FOLDER] [--only W1,W3] [--ordovix BINARY]
+#
+#   --runs N      timed runs per tool and workload (default 5); the two tools take
+#                 turns, the order swapping from run to run
+#   --dir FOLDER  where the trees go (default: a new folder below /tmp); source and
+#                 target trees are always on the same file system
+#   --only LIST   run only these workloads
+#   --ordovix B   time this binary instead of building ./build-bench (Release)
+#   --keep        leave the trees in place afterwards
+#
+# Workloads (warm cache; trees made by bench/gentree.py with a fixed seed):
+#   W1  no-op:      100,000 small files, target identical       peer rsync -rt
+#   W2  cold copy:   20,000 small files (0.5-8 KiB), empty target   peer cp -a
+#   W3  cold copy:        4 files of 256 MiB, empty target          peer cp -a
+#   W4  update:     the W1 tree with 1,000 source files newer   peer rsync -rt
+#   W5  no-op:      400,000 small files (memory)                peer rsync -rt
+#
+# Prints per workload the median wall time of each tool, the ratio Ordovix / peer,
+# the peak resident memory of each (GNU time, "Maximum resident set size") and
+# whether the targets are met. Needs: bash, python3, rsync, GNU time (installed
+# with apt-get when missing), cmake and the build packages for Ordovix.
+set -euo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+runs=5
+base=""
+only="W1,W2,W3,W4,W5"
+ordovix=""
+keep=0
+while (($#)); do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --dir) base="$2"; shift 2 ;;
+    --only) only="$2"; shift 2 ;;
+    --ordovix) ordovix="$2"; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "--runs wants a positive number" >&2; exit 2; }
+
+# --- tools ---------------------------------------------------------------------
+need=()
+command -v rsync >/dev/null || need+=(rsync)
+[ -x /usr/bin/time ] || need+=(time)
+command -v python3 >/dev/null || need+=(python3)
+if ((${#need[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${need[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+if [ -z "$ordovix" ]; then
+  bash "$repo/tools/deps.sh"
+  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$repo/build-bench" --target ordovix -j"$(nproc)" >/dev/null
+  ordovix="$repo/build-bench/src/app/ordovix"
+fi
+[ -x "$ordovix" ] || { echo "no Ordovix binary at $ordovix" >&2; exit 1; }
+gen=(python3 "$repo/bench/gentree.py")
+
+# --- work folder ---------------------------------------------------------------
+if [ -n "$base" ]; then
+  mkdir -p "$base"
+  work="$(mktemp -d "$(cd "$base" && pwd)/ordovix-bench.XXXXXX")"
+else
+  work="$(mktemp -d /tmp/ordovix-bench.XXXXXX)"
+fi
+cleanup() { if ((keep)); then echo "trees kept in $work"; else rm -rf "$work"; fi; }
+trap cleanup EXIT
+results="$work/results.tsv"
+: >"$results"
+
+# A settings file as the program writes it: default options (missing and older
+# files, subfolders, folder creation, attributes), no filters.
+write_job() { # job-file left right
+  cat >"$1" <<EOF
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<Ordovix>
+  <Version>102</Version>
+  <Set_Count>1</Set_Count>
+  <Set_0>
+    <Left>$2</Left>
+    <Right>$3</Right>
+    <Files>1</Files>
+    <Overwrite>1</Overwrite>
+    <Folders>1</Folders>
+    <CreateFolders>1</CreateFolders>
+    <CopyAttributes>1</CopyAttributes>
+    <ResetArchive>0</ResetArchive>
+    <OneHour>0</OneHour>
+  </Set_0>
+</Ordovix>
+EOF
+}
+
+# Runs one timed command: wall time from the shell's clock, peak RSS from GNU time.
+timed() { # workload tool run command...
+  local w="$1" tool="$2" run="$3"; shift 3
+  sync
+  local t0 t1
+  t0=$EPOCHREALTIME
+  /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || {
+    echo "$w $tool failed:"; cat "$work/out.txt"; exit 1; }
+  t1=$EPOCHREALTIME
+  local rss
+  rss=$(awk -F': *' '/Maximum resident set size/ {print $2}' "$work/time.txt")
+  local secs
+  secs=$(python3 -c "print(f'{$t1 - $t0:.4f}')")
+  printf '%s\t%s\t%s\t%s\t%s\n' "$w" "$tool" "$run" "$secs" "$rss" >>"$results"
+  printf '  %-3s %-8s run %-2s %8.3f s %8s KiB\n' "$w" "$tool" "$run" "$secs" "$rss"
+}
+
+run_ordovix() { # workload run job
+  # Without a display, as from cron: the core application, no tray icon.
+  timed "$1" ordovix "$2" env -u DISPLAY -u WAYLAND_DISPLAY "$ordovix" "/S$3" "/P$work/protocol.rtf" /L
+}
+
+# The protocol's summary must show what the workload expects.
+check_protocol() { # workload expected-copied
+  local p="$work/protocol.rtf"
+  grep -q "ulnone $2 Dateien erfolgreich synchronisiert" "$p" \
+    && grep -q 'ulnone 0 Dateien nicht synchronisiert' "$p" \
+    || { echo "$1: unexpected protocol summary:"; grep 'Dateien' "$p" | tail -3; exit 1; }
+}
+
+# Takes turns: odd runs Ordovix first, even runs the peer first. `prepare` runs
+# untimed before each timed command.
+alternate() { # workload peer-name prepare job check-count peer-command...
+  local w="$1" peer="$2" prepare="$3" job="$4" count="$5"; shift 5
+  for ((r = 1; r <= runs; r++)); do
+    if ((r % 2)); then
+      $prepare; run_ordovix "$w" "$r" "$job"; check_protocol "$w" "$count"
+      $prepare; timed "$w" "$peer" "$r" "$@"
+    else
+      $prepare; timed "$w" "$peer" "$r" "$@"
+      $prepare; run_ordovix "$w" "$r" "$job"; check_protocol "$w" "$count"
+    fi
+  done
+}
+
+wanted() { [[ ",$only," == *",$1,"* ]]; }
+
+echo "Ordovix: $ordovix"
+echo "work folder: $work ($(findmnt -n -o FSTYPE -T "$work" 2>/dev/null || echo '?'))"
+echo "runs per tool: $runs"
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+start_load="$(cut -d' ' -f1-3 /proc/loadavg)"
+loads=()
+sample_load() { loads+=("$(cut -d' ' -f1 /proc/loadavg)"); }
+
+# --- W1 and W4: 100,000 files -----------------------------------------------------
+if wanted W1 || wanted W4; then
+  echo "making the 100,000-file trees"
+  "${gen[@]}" small "$work/src100k" 100000 --seed 1
+  cp -a "$work/src100k/." "$work/dst100k/"
+  write_job "$work/w1.syn" "$work/src100k" "$work/dst100k"
+fi
+noop() { :; }
+if wanted W1; then
+  echo "W1: no-op, 100,000 files"
+  sample_load
+  alternate W1 "rsync" noop "$work/w1.syn" 0 rsync -rt "$work/src100k/" "$work/dst100k/"
+fi
+if wanted W4; then
+  echo "W4: 1,000 of 100,000 files newer"
+  sample_load
+  stamp=1700000000
+  # Before every timed command the same 1,000 source files get a newer time than
+  # their copies, so each tool has 1,000 files to update.
+  make_newer() { stamp=$((stamp + 10)); "${gen[@]}" newer "$work/src100k" 1000 "$stamp"; }
+  alternate W4 "rsync" make_newer "$work/w1.syn" 1000 rsync -rt "$work/src100k/" "$work/dst100k/"
+fi
+if ((! keep)); then rm -rf "$work/src100k" "$work/dst100k"; fi
+
+# --- W2: 20,000 small files into an empty target --------------------------------------
+if wanted W2; then
+  echo "W2: cold copy, 20,000 small files"
+  "${gen[@]}" small "$work/src20k" 20000 --seed 2
+  write_job "$work/w2.syn" "$work/src20k" "$work/dst20k"
+  empty_w2() { rm -rf "$work/dst20k"; mkdir "$work/dst20k"; }
+  sample_load
+  alternate W2 "cp" empty_w2 "$work/w2.syn" 20000 cp -a "$work/src20k/." "$work/dst20k/"
+  diff -rq "$work/src20k" "$work/dst20k" >/dev/null || { echo "W2: target differs"; exit 1; }
+  rm -rf "$work/src20k" "$work/dst20k"
+fi
+
+# --- W3: 4 files of 256 MiB into an empty target --------------------------------------
+if wanted W3; then
+  echo "W3: cold copy, 4 files of 256 MiB"
+  "${gen[@]}" large "$work/srcbig" 4 256 --seed 3
+  write_job "$work/w3.syn" "$work/srcbig" "$work/dstbig"
+  empty_w3() { rm -rf "$work/dstbig"; mkdir "$work/dstbig"; }
+  sample_load
+  alternate W3 "cp" empty_w3 "$work/w3.syn" 4 cp -a "$work/srcbig/." "$work/dstbig/"
+  cmp -s "$work/srcbig/large_03.bin" "$work/dstbig/large_03.bin" || { echo "W3: target differs"; exit 1; }
+  rm -rf "$work/srcbig" "$work/dstbig"
+fi
+
+# --- W5: 400,000 files, no-op ------------------------------------------------------
+if wanted W5; then
+  echo "making the 400,000-file trees"
+  "${gen[@]}" small "$work/src400k" 400000 --seed 5
+  cp -a "$work/src400k/." "$work/dst400k/"
+  write_job "$work/w5.syn" "$work/src400k" "$work/dst400k"
+  echo "W5: no-op, 400,000 files"
+  sample_load
+  alternate W5 "rsync" noop "$work/w5.syn" 0 rsync -rt "$work/src400k/" "$work/dst400k/"
+  rm -rf "$work/src400k" "$work/dst400k"
+fi
+sample_load
+
+echo
+echo "load average at start: $start_load; 1-minute load before each workload and at the end: ${loads[*]}"
+echo
+python3 - "$results" <<'EOF'
+import statistics, sys
+from collections import defaultdict
+
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if line.strip()]
+times = defaultdict(list)
+rss = defaultdict(list)
+peer_of = {}
+for w, tool, run, secs, kib in rows:
+    times[(w, tool)].append(float(secs))
+    rss[(w, tool)].append(int(kib))
+    if tool != "ordovix":
+        peer_of[w] = tool
+
+targets = {"W1": 0.80, "W2": 0.95, "W3": 1.05, "W4": 0.85, "W5": None}
+memory_target = {"W1": 30 * 1024, "W5": 30 * 1024}
+names = {"W1": "no-op, 100,000 files", "W2": "cold copy, 20,000 small files",
+         "W3": "cold copy, 4 x 256 MiB", "W4": "1,000 of 100,000 newer",
+         "W5": "no-op, 400,000 files"}
+
+print("| Workload | Ordovix s | peer | peer s | ratio | target | Ordovix peak RSS | peer peak RSS | met |")
+print("|---|---:|---|---:|---:|---:|---:|---:|---|")
+for w in sorted(peer_of):
+    peer = peer_of[w]
+    o = statistics.median(times[(w, "ordovix")])
+    p = statistics.median(times[(w, peer)])
+    ratio = o / p
+    orss = max(rss[(w, "ordovix")]) / 1024
+    prss = max(rss[(w, peer)]) / 1024
+    checks = []
+    t = targets[w]
+    if t is not None:
+        checks.append(ratio <= t)
+    if w in memory_target:
+        checks.append(orss * 1024 <= memory_target[w])
+    goal = []
+    if t is not None:
+        goal.append(f"<= {t:.2f}")
+    if w in memory_target:
+        goal.append("<= 30 MiB")
+    met = "yes" if all(checks) else "no"
+    print(f"| {w} {names[w]} | {o:.3f} | {peer} | {p:.3f} | {ratio:.2f} | {', '.join(goal)} "
+          f"| {orss:.1f} MiB | {prss:.1f} MiB | {met} |")
+print()
+print("Runs per tool: " + ", ".join(f"{w} {len(times[(w, 'ordovix')])}" for w in sorted(peer_of)))
+spread = []
+for w in sorted(peer_of):
+    for tool in ("ordovix", peer_of[w]):
+        ts = times[(w, tool)]
+        spread.append(f"{w} {tool} {min(ts):.3f}-{max(ts):.3f}")
+print("Range (min-max s): " + "; ".join(spread))
+EOF
