@@ -143,6 +143,12 @@ public:
     // the first error.
     virtual bool removePermanently(const QByteArray &path) = 0;
 
+    // During a walk (on), an implementation may keep the folders it has just looked
+    // into open, to find their entries by name instead of by the whole path; off lets
+    // go of all of them, so that no volume stays busy after the walk. Results are the
+    // same either way.
+    virtual void keepFoldersOpen(bool on) { (void)on; }
+
     // True when the path lies on a FAT volume (msdos/vfat; exFAT is not FAT). False
     // also when the path cannot be examined; lastError() tells the two apart.
     virtual bool isFat(const QByteArray &path) = 0;

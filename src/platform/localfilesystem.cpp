@@ -113,6 +113,16 @@ QByteArray tempName()
     return name;
 }
 
+// A temporary name beside `target`: the bare name when it is looked up inside the
+// target's folder handle, otherwise a path.
+QByteArray tempBeside(bool inFolderHandle, const QByteArray &target)
+{
+    if (inFolderHandle)
+        return tempName();
+    const QByteArray folder = FileSystem::parentPath(target);
+    return FileSystem::joinPath(folder.isEmpty() ? QByteArray(".") : folder, tempName());
+}
+
 bool isCancelled(const qint32 *cancel)
 {
     return cancel && *cancel != 0;
@@ -252,46 +262,66 @@ int makeLevel(const QByteArray &path, bool last)
 
 } // namespace
 
+LocalFileSystem::Where LocalFileSystem::where(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    // "/name", a bare name and a path ending in "/" go as they are.
+    if (slash > 0 && slash + 1 < path.size()) {
+        const int folder = m_folders.handle(QByteArrayView(path.constData(), slash));
+        if (folder >= 0)
+            return {folder, path.constData() + slash + 1};
+    }
+    return {AT_FDCWD, path.constData()};
+}
+
 bool LocalFileSystem::listFolder(const QByteArray &folder, QList<Entry> &entries)
 {
     entries.clear();
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Where w = where(folder);
+    const int fd = ::openat(w.folder, w.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        const int e = errno;
-        ::close(fd);
-        return fail(e);
-    }
+    // getdents64 straight into a buffer: the descriptor stays ours, so that the
+    // entries can then be looked up inside it (keepFoldersOpen).
+    alignas(8) char buffer[32768];
     int error = 0;
     for (;;) {
-        errno = 0;
-        const dirent *d = ::readdir(dir);
-        if (!d) {
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             error = errno;
             break;
         }
-        const char *name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        Kind k;
-        switch (d->d_type) {
-        case DT_REG: k = Kind::File; break;
-        case DT_DIR: k = Kind::Folder; break;
-        case DT_LNK: k = Kind::Link; break;
-        case DT_UNKNOWN: {
-            struct stat st;
-            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone since it was read
-            k = kindOfMode(st.st_mode);
+        if (n == 0)
             break;
+        for (ssize_t offset = 0; offset < n;) {
+            const auto *d = reinterpret_cast<const struct dirent64 *>(buffer + offset);
+            offset += d->d_reclen;
+            const char *name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            Kind k;
+            switch (d->d_type) {
+            case DT_REG: k = Kind::File; break;
+            case DT_DIR: k = Kind::Folder; break;
+            case DT_LNK: k = Kind::Link; break;
+            case DT_UNKNOWN: {
+                struct stat st;
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // gone since it was read
+                k = kindOfMode(st.st_mode);
+                break;
+            }
+            default: k = Kind::Other; break;
+            }
+            entries.append(Entry{QByteArray(name), k});
         }
-        default: k = Kind::Other; break;
-        }
-        entries.append(Entry{QByteArray(name), k});
     }
-    ::closedir(dir);
+    if (!error && !folder.endsWith('/'))
+        m_folders.adopt(folder, fd);
+    else
+        ::close(fd);
     if (error) {
         entries.clear();
         return fail(error);
@@ -303,8 +333,9 @@ bool LocalFileSystem::listFolder(const QByteArray &folder, QList<Entry> &entries
 
 FileSystem::Kind LocalFileSystem::kind(const QByteArray &path)
 {
+    const Where w = where(path);
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0) {
+    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         setLastError(errno);
         return Kind::None;
     }
@@ -315,8 +346,9 @@ FileSystem::Kind LocalFileSystem::kind(const QByteArray &path)
 bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail)
 {
     info = Info();
+    const Where w = where(path);
     struct statx sx;
-    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+    if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
                 STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO, &sx) != 0)
         return fail(errno);
     info.kind = kindOfMode(sx.stx_mode);
@@ -350,8 +382,9 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
 
 bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
 {
+    const Where w = where(path);
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     if (S_ISLNK(st.st_mode))
         return succeed(); // no write bits and no user xattrs on a link
@@ -362,7 +395,7 @@ bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
     int error = 0;
     const bool chmodFirst = wanted != mode && (wanted & S_IWUSR);
     // Writable before the xattr is written, read-only only after it.
-    if (chmodFirst && ::chmod(path.constData(), wanted) != 0)
+    if (chmodFirst && ::fchmodat(w.folder, w.name, wanted, 0) != 0)
         return fail(errno);
     if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
         bool present = false;
@@ -381,7 +414,7 @@ bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
                 error = errno;
         }
     }
-    if (wanted != mode && !chmodFirst && ::chmod(path.constData(), wanted) != 0 && !error)
+    if (wanted != mode && !chmodFirst && ::fchmodat(w.folder, w.name, wanted, 0) != 0 && !error)
         error = errno;
     return error ? fail(error) : succeed();
 }
@@ -400,15 +433,17 @@ bool LocalFileSystem::setModificationTime(const QByteArray &path, qint64 seconds
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = seconds;
     times[1].tv_nsec = nanoseconds;
-    if (::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    const Where w = where(path);
+    if (::utimensat(w.folder, w.name, times, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     return succeed();
 }
 
 bool LocalFileSystem::modificationTime(const QByteArray &path, qint64 &seconds, qint64 &nanoseconds)
 {
+    const Where w = where(path);
     struct statx sx;
-    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_MTIME, &sx) != 0)
+    if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW, STATX_MTIME, &sx) != 0)
         return fail(errno);
     seconds = sx.stx_mtime.tv_sec;
     nanoseconds = sx.stx_mtime.tv_nsec;
@@ -417,12 +452,13 @@ bool LocalFileSystem::modificationTime(const QByteArray &path, qint64 &seconds, 
 
 bool LocalFileSystem::setPermissions(const QByteArray &path, quint32 permissions)
 {
+    const Where w = where(path);
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     if (S_ISLNK(st.st_mode))
         return succeed();
-    if (::chmod(path.constData(), mode_t(permissions & 07777)) != 0)
+    if (::fchmodat(w.folder, w.name, mode_t(permissions & 07777), 0) != 0)
         return fail(errno);
     return succeed();
 }
@@ -440,8 +476,9 @@ bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &targe
 {
     if (isCancelled(cancel))
         return fail(ECANCELED);
+    const Where w = where(source);
     struct statx sx;
-    if (::statx(AT_FDCWD, source.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &sx) != 0)
+    if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &sx) != 0)
         return fail(errno);
     int error;
     if (S_ISLNK(sx.stx_mode))
@@ -458,11 +495,9 @@ bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &targe
 int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
                                  const qint32 *cancel)
 {
-    struct stat tst;
-    if (::lstat(target.constData(), &tst) == 0 && S_ISDIR(tst.st_mode))
-        return EISDIR;
     // O_NONBLOCK: should the entry have turned into a fifo meanwhile, open must not hang.
-    Fd in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Where from = where(source);
+    Fd in(::openat(from.folder, from.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0)
         return errno;
     struct stat st;
@@ -471,12 +506,14 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     if (!S_ISREG(st.st_mode))
         return EOPNOTSUPP;
 
-    const QByteArray folder = parentPath(target);
+    // A folder at the target is found by the rename at the end (EISDIR); the
+    // temporary file then goes like after any failure.
+    const Where to = where(target);
     QByteArray temp;
     Fd out;
     for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-        temp = joinPath(folder.isEmpty() ? QByteArray(".") : folder, tempName());
-        out.reset(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        temp = tempBeside(to.folder != AT_FDCWD, target);
+        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0 && errno != EEXIST)
             return errno;
     }
@@ -513,10 +550,10 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     }
     if (const int e = out.close(); e && !error)
         error = e;
-    if (!error && ::rename(temp.constData(), target.constData()) != 0)
+    if (!error && ::renameat(to.folder, temp.constData(), to.folder, to.name) != 0)
         error = errno;
     if (error)
-        ::unlink(temp.constData());
+        ::unlinkat(to.folder, temp.constData(), 0);
     return error;
 }
 
@@ -577,9 +614,10 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, const CopyProgress 
 int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target, qint64 seconds,
                               qint64 nanoseconds, const CopyProgress &progress, const qint32 *cancel)
 {
+    const Where from = where(source);
     QByteArray text(256, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::readlink(source.constData(), text.data(), size_t(text.size()));
+        const ssize_t n = ::readlinkat(from.folder, from.name, text.data(), size_t(text.size()));
         if (n < 0)
             return errno;
         if (n < text.size()) {
@@ -588,17 +626,17 @@ int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target
         }
         text.resize(text.size() * 2);
     }
-    const QByteArray folder = parentPath(target);
+    const Where to = where(target);
     QByteArray temp;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        temp = joinPath(folder.isEmpty() ? QByteArray(".") : folder, tempName());
-        error = ::symlink(text.constData(), temp.constData()) == 0 ? 0 : errno;
+        temp = tempBeside(to.folder != AT_FDCWD, target);
+        error = ::symlinkat(text.constData(), to.folder, temp.constData()) == 0 ? 0 : errno;
     }
     if (error)
         return error;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
-    if (::utimensat(AT_FDCWD, temp.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::utimensat(to.folder, temp.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
         error = errno;
     if (!error) {
         if (progress)
@@ -606,15 +644,16 @@ int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target
         if (isCancelled(cancel))
             error = ECANCELED;
     }
-    if (!error && ::rename(temp.constData(), target.constData()) != 0)
+    if (!error && ::renameat(to.folder, temp.constData(), to.folder, to.name) != 0)
         error = errno;
     if (error)
-        ::unlink(temp.constData());
+        ::unlinkat(to.folder, temp.constData(), 0);
     return error;
 }
 
 bool LocalFileSystem::moveToTrash(const QByteArray &path)
 {
+    m_folders.clear(); // a folder kept open may be the one that goes
     QByteArray absolute = path;
     if (!absolute.startsWith('/')) {
         char *cwd = ::getcwd(nullptr, 0);
@@ -629,6 +668,7 @@ bool LocalFileSystem::moveToTrash(const QByteArray &path)
 
 bool LocalFileSystem::removePermanently(const QByteArray &path)
 {
+    m_folders.clear();
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return fail(errno);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystem.h"
+#include "folderhandles.h"
 
 #include <QPair>
 #include <QSet>
@@ -25,6 +26,7 @@ public:
     QByteArray mountPoint(const QByteArray &path) override;
     QByteArray canonicalPath(const QByteArray &path) override;
     bool sameFolder(const QByteArray &a, const QByteArray &b) override;
+    void keepFoldersOpen(bool on) override { m_folders.setEnabled(on); }
 
     // The entry's own modification time with full nanoseconds (for tests and tools;
     // the engine works in FILETIME units).
@@ -37,6 +39,15 @@ public:
     static constexpr const char *TempPrefix = ".~ordovix-";
 
 private:
+    // Where the last component of a path is looked up: the handle of its folder and
+    // the name, or (no handle) the whole path from the current folder.
+    struct Where
+    {
+        int folder;
+        const char *name; // points into the path, which must outlive this
+    };
+    Where where(const QByteArray &path);
+
     int copyRegular(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
                     const qint32 *cancel);
     int copyLink(const QByteArray &source, const QByteArray &target, qint64 seconds, qint64 nanoseconds,
@@ -45,4 +56,5 @@ private:
 
     // (source device, target device) pairs where a reflink failed for want of support.
     QSet<QPair<quint64, quint64>> m_noReflink;
+    FolderHandles m_folders;
 };

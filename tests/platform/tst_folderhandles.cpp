@@ -1,0 +1,173 @@
+// LocalFileSystem with its folders kept open during a walk: the same results as by
+// path, folders replaced meanwhile are noticed, and nothing stays open afterwards.
+#include "testmain.h"
+
+#include "folderhandles.h"
+#include "localfilesystem.h"
+#include "treefixture.h"
+
+#include <QDir>
+#include <QThread>
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+bool makeTree(TreeFixture &t)
+{
+    return t.file("src/a/one.txt", "one") && t.file("src/a/two.txt", "second")
+           && t.link("src/a/link", "one.txt") && t.fifo("src/a/pipe")
+           && t.file("src/b/deep/three.txt", "3") && t.file("dst/a/one.txt", "old")
+           && t.folder("dst/a/two.txt") && t.file("dst/file", "x")
+           && t.setTime("src/a/one.txt", 1'600'000'000, 123'456'700);
+}
+
+// Every kind of call a sync pass makes, each result written down; paths are given
+// relative to the root so that two trees give comparable logs.
+QStringList exercise(TreeFixture &t)
+{
+    LocalFileSystem &fs = t.fs();
+    QStringList log;
+    const auto note = [&](const char *what, bool ok) {
+        log << QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(ok).arg(fs.lastError());
+    };
+    const auto p = [&](const char *relative) { return t.path(relative); };
+
+    QList<FileSystem::Entry> entries;
+    note("list src/a", fs.listFolder(p("src/a"), entries));
+    for (const FileSystem::Entry &e : entries) {
+        FileSystem::Info info;
+        note("info", fs.info(p("src/a") + '/' + e.name, info, FileSystem::WithAttributes));
+        log << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(QString::fromLatin1(e.name))
+                   .arg(int(info.kind))
+                   .arg(info.size)
+                   .arg(e.name == "one.txt" ? info.lastWriteTime : 0) // the others: now
+                   .arg(info.attributes);
+        log << QString::number(int(fs.kind(p("dst/a") + '/' + e.name)));
+    }
+    note("list missing", fs.listFolder(p("src/none"), entries));
+    note("list file", fs.listFolder(p("dst/file"), entries));
+    log << QString::number(int(fs.kind(p("src/none/x")))) + QString::number(fs.lastError());
+    log << QString::number(int(fs.kind(p("dst/file/x")))) + QString::number(fs.lastError());
+
+    note("copy over file", fs.copyFile(p("src/a/one.txt"), p("dst/a/one.txt"), {}, nullptr));
+    note("copy onto folder", fs.copyFile(p("src/a/two.txt"), p("dst/a/two.txt"), {}, nullptr));
+    note("copy link", fs.copyFile(p("src/a/link"), p("dst/a/link"), {}, nullptr));
+    note("copy fifo", fs.copyFile(p("src/a/pipe"), p("dst/a/pipe"), {}, nullptr));
+    note("copy missing", fs.copyFile(p("src/a/none"), p("dst/a/none"), {}, nullptr));
+    note("copy into missing", fs.copyFile(p("src/a/one.txt"), p("dst/none/one.txt"), {}, nullptr));
+    note("create", fs.createFolders(p("dst/b/deep")));
+    note("copy deep", fs.copyFile(p("src/b/deep/three.txt"), p("dst/b/deep/three.txt"), {}, nullptr));
+    note("attributes", fs.setAttributes(p("dst/a/one.txt"), FileSystem::ReadOnly | FileSystem::Archive));
+    note("permissions", fs.setPermissions(p("dst/b/deep/three.txt"), 0640));
+    note("time", fs.setLastWriteTime(p("dst/b/deep/three.txt"), 132'000'000'000'000'000));
+    qint64 seconds = 0, nanoseconds = 0;
+    note("mtime", fs.modificationTime(p("dst/a/one.txt"), seconds, nanoseconds));
+    log << QStringLiteral("%1.%2").arg(seconds).arg(nanoseconds);
+    log << QString::fromLatin1(TreeFixture::listTree(p("dst")).join(' '));
+    return log;
+}
+
+} // namespace
+
+class TestFolderHandles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameResultsAsByPath();
+    void replacedFolderIsNoticed();
+    void removedFolderIsForgotten();
+    void nothingStaysOpen();
+};
+
+void TestFolderHandles::sameResultsAsByPath()
+{
+    TreeFixture byPath, kept;
+    QVERIFY(makeTree(byPath));
+    QVERIFY(makeTree(kept));
+    kept.fs().keepFoldersOpen(true);
+    const QStringList expected = exercise(byPath);
+    const QStringList got = exercise(kept);
+    kept.fs().keepFoldersOpen(false);
+    QCOMPARE(got, expected);
+}
+
+void TestFolderHandles::replacedFolderIsNoticed()
+{
+    TreeFixture t;
+    QVERIFY(t.file("a/x", "x"));
+    LocalFileSystem &fs = t.fs();
+    fs.keepFoldersOpen(true);
+    QCOMPARE(fs.kind(t.path("a/x")), FileSystem::Kind::File);
+
+    // Someone renames the folder away and puts an empty one in its place.
+    QCOMPARE(::rename(t.path("a").constData(), t.path("a.old").constData()), 0);
+    QVERIFY(t.folder("a"));
+    QThread::msleep(FolderHandles::TrustMilliseconds + 20);
+    QCOMPARE(fs.kind(t.path("a/x")), FileSystem::Kind::None);
+    QCOMPARE(fs.lastError(), ENOENT);
+    // A copy lands in the folder that has the name now.
+    QVERIFY(fs.copyFile(t.path("a.old/x"), t.path("a/y"), {}, nullptr));
+    QCOMPARE(t.read("a/y"), QByteArray("x"));
+    fs.keepFoldersOpen(false);
+}
+
+void TestFolderHandles::removedFolderIsForgotten()
+{
+    TreeFixture t;
+    QVERIFY(t.file("src/x", "new"));
+    QVERIFY(t.file("dst/sub/x", "old"));
+    LocalFileSystem &fs = t.fs();
+    fs.keepFoldersOpen(true);
+    QCOMPARE(fs.kind(t.path("dst/sub/x")), FileSystem::Kind::File);
+    QVERIFY(fs.removePermanently(t.path("dst/sub")));
+    QVERIFY(fs.createFolders(t.path("dst/sub")));
+    // At once, without waiting: the removal itself let go of the old folder.
+    QCOMPARE(fs.kind(t.path("dst/sub/x")), FileSystem::Kind::None);
+    QVERIFY(fs.copyFile(t.path("src/x"), t.path("dst/sub/x"), {}, nullptr));
+    QCOMPARE(t.read("dst/sub/x"), QByteArray("new"));
+    fs.keepFoldersOpen(false);
+}
+
+void TestFolderHandles::nothingStaysOpen()
+{
+    TreeFixture t;
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(t.file("f" + QByteArray::number(i) + "/x", "x"));
+    const int before = openDescriptors();
+    {
+        LocalFileSystem fs;
+        fs.keepFoldersOpen(true);
+        QList<FileSystem::Entry> entries;
+        for (int i = 0; i < 12; ++i) {
+            const QByteArray folder = t.path("f" + QByteArray::number(i));
+            QVERIFY(fs.listFolder(folder, entries));
+            QCOMPARE(fs.kind(folder + "/x"), FileSystem::Kind::File);
+        }
+        // Some are kept, never more than the slots.
+        QVERIFY(openDescriptors() > before);
+        QVERIFY(openDescriptors() <= before + FolderHandles::Slots);
+        fs.keepFoldersOpen(false);
+        QCOMPARE(openDescriptors(), before);
+
+        // Off: nothing is kept at all.
+        QVERIFY(fs.listFolder(t.path("f0"), entries));
+        QCOMPARE(fs.kind(t.path("f0/x")), FileSystem::Kind::File);
+        QCOMPARE(openDescriptors(), before);
+
+        fs.keepFoldersOpen(true);
+        QCOMPARE(fs.kind(t.path("f1/x")), FileSystem::Kind::File);
+    }
+    // The file system object closes what it kept when it goes.
+    QCOMPARE(openDescriptors(), before);
+}
+
+ORDOVIX_TEST_MAIN(TestFolderHandles)
+#include "tst_folderhandles.moc"
