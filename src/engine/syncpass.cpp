@@ -79,6 +79,8 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
     m_rootDevice = root.device;
     m_rootInode = root.inode;
 
+    // While the walk lasts, entries are looked up inside their folders, not by path.
+    m_fs.keepFoldersOpen(true);
     for (const FileListEntry &entry : sourceEntries) {
         if (!m_ctx.running())
             break;
@@ -99,6 +101,7 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
         }
     }
 
+    m_fs.keepFoldersOpen(false);
     m_filter.reset();
     m_haveRootIdentity = false;
 }
