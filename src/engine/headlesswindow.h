@@ -52,6 +52,7 @@ public:
     ToDoList &toDoList() override { return m_toDoList; }
 
     void setStatusText(int panel, const QString &text) override;
+    bool showsStatusTexts() const override { return m_showsStatusTexts; }
     void setFileProgress(int percent) override;
     void setTaskbarProgress(TaskbarState state, int percent = 0) override;
     void startTimer() override;
@@ -94,6 +95,9 @@ public:
     // Keeps every panel write and taskbar call, not only the last (off by default: a
     // batch run of many files would keep them all).
     void setRecordHistory(bool on) { m_recordHistory = on; }
+    // Off: the run is told that no one sees the panels and skips the per-item texts
+    // (batch mode). On by default, so that tests see every text a window would.
+    void setShowsStatusTexts(bool on) { m_showsStatusTexts = on; }
     // Called by quitApplication() after it recorded the request (batch mode: end the
     // event loop; tests: look at the state at that moment).
     void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
@@ -166,6 +170,7 @@ private:
     std::array<QSet<QByteArray>, 2> m_selectedNames;
 
     bool m_recordHistory = false;
+    bool m_showsStatusTexts = true;
     std::array<QString, 6> m_panels;
     int m_statusWrites = 0;
     std::vector<std::pair<int, QString>> m_statusHistory;

@@ -8,17 +8,23 @@
 
 void StatusDisplay::showItem(const QByteArray &path)
 {
+    if (!m_context.window.showsStatusTexts())
+        return;
     m_context.window.setStatusText(0, ProtocolFormat::path(path));
 }
 
 void StatusDisplay::showExamined()
 {
+    if (!m_context.window.showsStatusTexts())
+        return;
     const RunStatistics &s = m_context.stats;
     m_context.window.setStatusText(2, pair(s.FoldersExamined, s.FilesExamined));
 }
 
 void StatusDisplay::showSyncCounters()
 {
+    if (!m_context.window.showsStatusTexts())
+        return;
     const RunStatistics &s = m_context.stats;
     m_context.window.setStatusText(3, pair(s.FoldersCreated, s.FilesSynced));
     m_context.window.setStatusText(4, pair(s.FoldersNotCreated, s.FilesFailed));
@@ -26,6 +32,8 @@ void StatusDisplay::showSyncCounters()
 
 void StatusDisplay::showDeletionCounters()
 {
+    if (!m_context.window.showsStatusTexts())
+        return;
     const RunStatistics &s = m_context.stats;
     m_context.window.setStatusText(3, pair(s.FoldersDeleted, s.FilesDeleted));
     m_context.window.setStatusText(4, pair(s.FoldersNotDeleted, s.FilesNotDeleted));

@@ -35,6 +35,9 @@ public:
 
     // Status bar: panel texts 0 and 2..5, the per-file progress (panel 1), taskbar.
     virtual void setStatusText(int panel, const QString &text) = 0;
+    // False when no one can see the panels (a batch run): the run then leaves out
+    // the texts it would write for every folder and file.
+    virtual bool showsStatusTexts() const { return true; }
     virtual void setFileProgress(int percent) = 0;
     virtual void setTaskbarProgress(TaskbarState state, int percent = 0) = 0;
     virtual void startTimer() = 0;
