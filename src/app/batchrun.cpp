@@ -26,6 +26,8 @@ BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
     state.BatchProtocolFile = m_mode.protocolFile;
     m_target->setBatchProtocolFile(m_mode.protocolFile);
     m_window->setTimerHandler([this] { m_engine->Timer1Timer(); });
+    // No one sees the status panels of a batch run.
+    m_window->setShowsStatusTexts(false);
 }
 
 BatchRun::~BatchRun() = default;
