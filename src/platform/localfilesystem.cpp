@@ -276,6 +276,7 @@ LocalFileSystem::Where LocalFileSystem::where(const QByteArray &path)
 
 bool LocalFileSystem::listFolder(const QByteArray &folder, QList<Entry> &entries)
 {
+    m_freshCopy = {};
     entries.clear();
     const Where w = where(folder);
     const int fd = ::openat(w.folder, w.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -384,7 +385,11 @@ bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
 {
     const Where w = where(path);
     struct stat st;
-    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    const bool known = ::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool fresh = known && S_ISREG(st.st_mode) && st.st_dev == m_freshCopy.device
+                       && st.st_ino == m_freshCopy.inode && m_freshCopy.inode != 0;
+    m_freshCopy = {};
+    if (!known)
         return fail(errno);
     if (S_ISLNK(st.st_mode))
         return succeed(); // no write bits and no user xattrs on a link
@@ -400,7 +405,9 @@ bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
     if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
         bool present = false;
         quint32 old = 0;
-        error = readDosAttrib(path, present, old);
+        // The file the last copy wrote has none: the copy writes no xattrs.
+        if (!fresh)
+            error = readDosAttrib(path, present, old);
         const quint32 value = (old & ~XattrBits) | (attributes & XattrBits);
         if (!error && (present ? value != old : value != 0)) {
             int r;
@@ -428,6 +435,7 @@ bool LocalFileSystem::setLastWriteTime(const QByteArray &path, qint64 fileTime)
 
 bool LocalFileSystem::setModificationTime(const QByteArray &path, qint64 seconds, qint64 nanoseconds)
 {
+    m_freshCopy = {};
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -452,6 +460,7 @@ bool LocalFileSystem::modificationTime(const QByteArray &path, qint64 &seconds, 
 
 bool LocalFileSystem::setPermissions(const QByteArray &path, quint32 permissions)
 {
+    m_freshCopy = {};
     const Where w = where(path);
     struct stat st;
     if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -465,6 +474,7 @@ bool LocalFileSystem::setPermissions(const QByteArray &path, quint32 permissions
 
 bool LocalFileSystem::createFolders(const QByteArray &path)
 {
+    m_freshCopy = {};
     if (path.isEmpty())
         return fail(ENOENT);
     const int e = makeLevel(path, true);
@@ -474,6 +484,7 @@ bool LocalFileSystem::createFolders(const QByteArray &path)
 bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
                                const qint32 *cancel)
 {
+    m_freshCopy = {};
     if (isCancelled(cancel))
         return fail(ECANCELED);
     const Where w = where(source);
@@ -505,6 +516,8 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         return errno;
     if (!S_ISREG(st.st_mode))
         return EOPNOTSUPP;
+    // The target's mode follows the source's rwx bits; set-id bits are never copied.
+    const mode_t mode = st.st_mode & 0777;
 
     // A folder at the target is found by the rename at the end (EISDIR); the
     // temporary file then goes like after any failure.
@@ -513,7 +526,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     Fd out;
     for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
         temp = tempBeside(to.folder != AT_FDCWD, target);
-        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (out.get() < 0 && errno != EEXIST)
             return errno;
     }
@@ -540,9 +553,9 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         if (!cloned)
             error = copyData(in.get(), out.get(), st.st_size, progress, cancel);
     }
-    // The target's mode follows the source's rwx bits; set-id bits are never copied.
-    if (!error)
-        ::fchmod(out.get(), st.st_mode & 0777);
+    // Created with the mode already, unless the umask or a default ACL took some away.
+    if (!error && (ost.st_mode & 07777) != mode)
+        ::fchmod(out.get(), mode);
     if (!error) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
         if (::futimens(out.get(), times) != 0)
@@ -552,8 +565,12 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         error = e;
     if (!error && ::renameat(to.folder, temp.constData(), to.folder, to.name) != 0)
         error = errno;
-    if (error)
+    if (error) {
         ::unlinkat(to.folder, temp.constData(), 0);
+    } else {
+        m_freshCopy.device = ost.st_dev;
+        m_freshCopy.inode = ost.st_ino;
+    }
     return error;
 }
 
@@ -601,6 +618,10 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, const CopyProgress 
             progress(total, copied);
         if (isCancelled(cancel))
             return ECANCELED;
+        // The size it had when opened is what is copied (its time is that of then,
+        // too); asking for more would cost one more call for every file.
+        if (total > 0 && copied >= total)
+            break;
     }
     if (copied == 0) {
         if (progress)
@@ -654,6 +675,7 @@ int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target
 bool LocalFileSystem::moveToTrash(const QByteArray &path)
 {
     m_folders.clear(); // a folder kept open may be the one that goes
+    m_freshCopy = {};
     QByteArray absolute = path;
     if (!absolute.startsWith('/')) {
         char *cwd = ::getcwd(nullptr, 0);
@@ -669,6 +691,7 @@ bool LocalFileSystem::moveToTrash(const QByteArray &path)
 bool LocalFileSystem::removePermanently(const QByteArray &path)
 {
     m_folders.clear();
+    m_freshCopy = {};
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return fail(errno);

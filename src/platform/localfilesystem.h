@@ -56,5 +56,12 @@ private:
 
     // (source device, target device) pairs where a reflink failed for want of support.
     QSet<QPair<quint64, quint64>> m_noReflink;
+    // The file the last copy wrote, until the next call that changes something: it
+    // carries no user.DOSATTRIB, so setting its attributes need not read one.
+    struct
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+    } m_freshCopy;
     FolderHandles m_folders;
 };

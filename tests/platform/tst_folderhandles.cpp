@@ -1,5 +1,6 @@
-// LocalFileSystem with its folders kept open during a walk: the same results as by
-// path, folders replaced meanwhile are noticed, and nothing stays open afterwards.
+// LocalFileSystem's shortcuts for walks and copies: with folders kept open the same
+// results as by path, folders replaced meanwhile are noticed, nothing stays open
+// afterwards; a copy's mode under any umask; the attributes set after a copy.
 #include "testmain.h"
 
 #include "folderhandles.h"
@@ -9,9 +10,29 @@
 #include <QDir>
 #include <QThread>
 #include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
+
+QByteArray xattrOf(const QByteArray &path)
+{
+    char buffer[256];
+    const ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buffer, sizeof buffer);
+    return n < 0 ? QByteArray("<none>") : QByteArray(buffer, n);
+}
+
+bool setXattr(const QByteArray &path, const QByteArray &value)
+{
+    return ::lsetxattr(path.constData(), "user.DOSATTRIB", value.constData(), size_t(value.size()), 0) == 0;
+}
+
+quint32 modeOf(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 ? st.st_mode & 07777 : 0xffffffff;
+}
 
 int openDescriptors()
 {
@@ -85,6 +106,9 @@ private Q_SLOTS:
     void replacedFolderIsNoticed();
     void removedFolderIsForgotten();
     void nothingStaysOpen();
+    void copyModeUnderUmask_data();
+    void copyModeUnderUmask();
+    void attributesAfterCopy();
 };
 
 void TestFolderHandles::sameResultsAsByPath()
@@ -167,6 +191,64 @@ void TestFolderHandles::nothingStaysOpen()
     }
     // The file system object closes what it kept when it goes.
     QCOMPARE(openDescriptors(), before);
+}
+
+void TestFolderHandles::copyModeUnderUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("usual umask") << 022 << 0644;
+    QTest::newRow("umask takes group and other") << 077 << 0755;
+    QTest::newRow("no umask") << 0 << 0666;
+    QTest::newRow("read-only source") << 022 << 0444;
+    QTest::newRow("no bits at all") << 022 << 0;
+}
+
+void TestFolderHandles::copyModeUnderUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    TreeFixture t;
+    QVERIFY(t.file("src/f", "data"));
+    QVERIFY(t.folder("dst"));
+    QCOMPARE(::chmod(t.path("src/f").constData(), mode_t(mode)), 0);
+    const mode_t old = ::umask(mode_t(umask));
+    const bool ok = t.fs().copyFile(t.path("src/f"), t.path("dst/f"), {}, nullptr);
+    ::umask(old);
+    QVERIFY(ok);
+    QCOMPARE(modeOf(t.path("dst/f")), quint32(mode));
+    QCOMPARE(t.read("dst/f"), QByteArray("data"));
+}
+
+void TestFolderHandles::attributesAfterCopy()
+{
+    TreeFixture t;
+    QVERIFY(t.file("src/f", "new"));
+    QVERIFY(t.file("dst/f", "old"));
+    QVERIFY(setXattr(t.path("dst/f"), "0x27"));
+    LocalFileSystem &fs = t.fs();
+
+    // The old target's word does not live on in the copy.
+    QVERIFY(fs.copyFile(t.path("src/f"), t.path("dst/f"), {}, nullptr));
+    FileSystem::Info info;
+    QVERIFY(fs.info(t.path("src/f"), info, FileSystem::WithAttributes));
+    QVERIFY(fs.setAttributes(t.path("dst/f"), FileSystem::ReadOnly | FileSystem::System));
+    QCOMPARE(xattrOf(t.path("dst/f")), QByteArray("0x4"));
+    QCOMPARE(modeOf(t.path("dst/f")) & 0222, 0u);
+
+    // Another file set right after a copy is read as usual.
+    QVERIFY(t.file("other", "x"));
+    QVERIFY(setXattr(t.path("other"), "0x81"));
+    QVERIFY(fs.copyFile(t.path("src/f"), t.path("dst/g"), {}, nullptr));
+    QVERIFY(fs.setAttributes(t.path("other"), FileSystem::Archive));
+    QCOMPARE(xattrOf(t.path("other")), QByteArray("0xa1"));
+
+    // So is the copy itself once something else has been done since.
+    QVERIFY(fs.copyFile(t.path("src/f"), t.path("dst/h"), {}, nullptr));
+    QVERIFY(setXattr(t.path("dst/h"), "0x80"));
+    QVERIFY(fs.createFolders(t.path("dst/sub")));
+    QVERIFY(fs.setAttributes(t.path("dst/h"), FileSystem::Archive));
+    QCOMPARE(xattrOf(t.path("dst/h")), QByteArray("0xa0"));
 }
 
 ORDOVIX_TEST_MAIN(TestFolderHandles)
