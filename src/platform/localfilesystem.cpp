@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -580,10 +581,17 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, const CopyProgress 
     bool useRange = true;
     std::vector<char> buffer;
     qint64 copied = 0;
+    qint64 chunk = CopyChunk; // grows and shrinks with the speed (copy_file_range only)
     for (;;) {
         ssize_t n;
         if (useRange) {
-            n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(CopyChunk), 0);
+            const auto started = std::chrono::steady_clock::now();
+            n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(chunk), 0);
+            const auto took = std::chrono::steady_clock::now() - started;
+            if (took < std::chrono::milliseconds(20))
+                chunk = std::min(chunk * 2, MaxCopyChunk);
+            else if (took > std::chrono::milliseconds(80))
+                chunk = std::max(chunk / 2, CopyChunk);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;

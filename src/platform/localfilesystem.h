@@ -34,7 +34,11 @@ public:
     bool modificationTime(const QByteArray &path, qint64 &seconds, qint64 &nanoseconds);
 
     // Copy chunk: small enough that progress and cancel react quickly on slow sticks.
+    // It is the first chunk of every copy; while chunks go fast (a local disk) they
+    // grow up to MaxCopyChunk, so that progress still comes every few tens of
+    // milliseconds but a large file needs few calls.
     static constexpr qint64 CopyChunk = 1 << 20;
+    static constexpr qint64 MaxCopyChunk = qint64(1) << 27;
     // Prefix of the temporary file a copy writes before renaming it over the target.
     static constexpr const char *TempPrefix = ".~ordovix-";
 
