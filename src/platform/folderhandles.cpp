@@ -1,5 +1,6 @@
 #include "folderhandles.h"
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@ void FolderHandles::setEnabled(bool on)
     if (!on)
         clear();
     m_enabled = on;
-    if (on && !m_clock.isValid())
-        m_clock.start();
 }
 
 int FolderHandles::handle(QByteArrayView folder)
@@ -18,16 +17,16 @@ int FolderHandles::handle(QByteArrayView folder)
     if (!m_enabled || folder.isEmpty())
         return -1;
     ++m_uses;
-    const qint64 now = m_clock.elapsed();
+    const qint64 time = now();
     for (Slot &slot : m_slots) {
         if (slot.fd < 0 || slot.path != folder)
             continue;
-        if (now - slot.checkedAt > TrustMilliseconds) {
+        if (time - slot.checkedAt > TrustMilliseconds) {
             if (!stillNamesFolder(slot)) {
                 close(slot);
                 break; // opened afresh below
             }
-            slot.checkedAt = now;
+            slot.checkedAt = time;
         }
         slot.lastUse = m_uses;
         return slot.fd;
@@ -42,7 +41,7 @@ int FolderHandles::handle(QByteArrayView folder)
         return -1;
     }
     slot.lastUse = m_uses;
-    slot.checkedAt = now;
+    slot.checkedAt = time;
     return slot.fd;
 }
 
@@ -66,7 +65,7 @@ void FolderHandles::adopt(QByteArrayView folder, int fd)
     target->path = folder.toByteArray();
     target->fd = fd;
     target->lastUse = m_uses;
-    target->checkedAt = m_clock.elapsed();
+    target->checkedAt = now();
 }
 
 void FolderHandles::clear()
@@ -93,6 +92,13 @@ bool FolderHandles::stillNamesFolder(const Slot &slot) const
     struct stat byPath, byHandle;
     return ::stat(slot.path.constData(), &byPath) == 0 && ::fstat(slot.fd, &byHandle) == 0
            && byPath.st_dev == byHandle.st_dev && byPath.st_ino == byHandle.st_ino;
+}
+
+qint64 FolderHandles::now()
+{
+    struct timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 void FolderHandles::close(Slot &slot)

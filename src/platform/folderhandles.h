@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QElapsedTimer>
 #include <array>
 
 // Folders kept open during a walk, so that an entry is looked up by its name inside
@@ -49,9 +48,11 @@ private:
     Slot &freeSlot();
     bool stillNamesFolder(const Slot &slot) const;
     static void close(Slot &slot);
+    // Milliseconds of a clock that only moves forward; coarse (a few ms), which is
+    // plenty here and costs a fraction of a precise one.
+    static qint64 now();
 
     std::array<Slot, Slots> m_slots;
     quint64 m_uses = 0;
     bool m_enabled = false;
-    QElapsedTimer m_clock;
 };
