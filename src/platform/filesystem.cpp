@@ -42,7 +42,13 @@ bool FileSystem::isDiskFull(int error)
 
 QByteArray FileSystem::joinPath(const QByteArray &folder, const QByteArray &name)
 {
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+    // One allocation: this runs for every entry of a walk.
+    QByteArray path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!folder.endsWith('/'))
+        path.append('/');
+    return path.append(name);
 }
 
 QByteArray FileSystem::fileName(const QByteArray &path)
