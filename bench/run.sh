@@ -3,7 +3,7 @@
 #
 #   bash bench/run.sh [--runs N] [--dir FOLDER] [--only W1,W3] [--ordovix BINARY]
 #
-#   --runs N      timed runs per tool and workload (default 5); the two tools take
+#   --runs N      timed runs per tool and workload (default 7); the two tools take
 #                 turns, the order swapping from run to run
 #   --dir FOLDER  where the trees go (default: a new folder below /tmp); source and
 #                 target trees are always on the same file system
@@ -25,7 +25,7 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-runs=5
+runs=7
 base=""
 only="W1,W2,W3,W4,W5"
 ordovix=""
@@ -147,6 +147,9 @@ alternate() { # workload peer-name prepare job check-count peer-command...
 
 wanted() { [[ ",$only," == *",$1,"* ]]; }
 
+echo "machine: $(nproc) CPUs, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), kernel $(uname -r)"
+echo "rsync: $(rsync --version | head -1)"
+echo "cp: $(cp --version | head -1)"
 echo "Ordovix: $ordovix"
 echo "work folder: $work ($(findmnt -n -o FSTYPE -T "$work" 2>/dev/null || echo '?'))"
 echo "runs per tool: $runs"
