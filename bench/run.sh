@@ -11,7 +11,8 @@
 #   --ordovix B   time this binary instead of building ./build-bench (Release)
 #   --keep        leave the trees in place afterwards
 #
-# Workloads (warm cache; trees made by bench/gentree.py with a fixed seed):
+# Workloads (warm cache: one untimed round of both tools comes first; trees made
+# by bench/gentree.py with a fixed seed):
 #   W1  no-op:      100,000 small files, target identical       peer rsync -rt
 #   W2  cold copy:   20,000 small files (0.5-8 KiB), empty target   peer cp -a
 #   W3  cold copy:        4 files of 256 MiB, empty target          peer cp -a
@@ -130,10 +131,13 @@ check_protocol() { # workload expected-copied
     || { echo "$1: unexpected protocol summary:"; grep 'Dateien' "$p" | tail -3; exit 1; }
 }
 
-# Takes turns: odd runs Ordovix first, even runs the peer first. `prepare` runs
-# untimed before each timed command.
+# Takes turns: odd runs Ordovix first, even runs the peer first, after one untimed
+# round of both. `prepare` runs untimed before each command.
 alternate() { # workload peer-name prepare job check-count peer-command...
   local w="$1" peer="$2" prepare="$3" job="$4" count="$5"; shift 5
+  # One untimed round first, so that both start from the same warm state.
+  $prepare; env -u DISPLAY -u WAYLAND_DISPLAY "$ordovix" "/S$job" "/P$work/protocol.rtf" /L >/dev/null 2>&1
+  $prepare; "$@" >/dev/null 2>&1
   for ((r = 1; r <= runs; r++)); do
     if ((r % 2)); then
       $prepare; run_ordovix "$w" "$r" "$job"; check_protocol "$w" "$count"
