@@ -14,7 +14,8 @@ void FolderHandles::setEnabled(bool on)
 
 int FolderHandles::handle(QByteArrayView folder)
 {
-    if (!m_enabled || folder.isEmpty())
+    // Relative paths depend on the current folder, which may change: never kept.
+    if (!m_enabled || !folder.startsWith('/'))
         return -1;
     ++m_uses;
     const qint64 time = now();
@@ -47,7 +48,7 @@ int FolderHandles::handle(QByteArrayView folder)
 
 void FolderHandles::adopt(QByteArrayView folder, int fd)
 {
-    if (!m_enabled || folder.isEmpty()) {
+    if (!m_enabled || !folder.startsWith('/')) {
         ::close(fd);
         return;
     }

@@ -25,8 +25,8 @@ public:
     void setEnabled(bool on);
     bool enabled() const { return m_enabled; }
 
-    // The handle of `folder`, opened when there is none yet; -1 when switched off or
-    // when the folder cannot be opened (the caller then uses the whole path, which
+    // The handle of `folder` (an absolute path), opened when there is none yet; -1
+    // when switched off, for a relative path, or when the folder cannot be opened (the caller then uses the whole path, which
     // gives the error the path deserves).
     int handle(QByteArrayView folder);
     // Takes over `fd`, an open descriptor of `folder`; closes it at once when off.
