@@ -267,21 +267,20 @@ bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
     const SyncOptions &o = w.options();
 
     st.Deleting = true;
-    if (direction == int(SyncDirection::LeftToRight)) {
-        report().writeDeletionHeader(passRan, m_rightPath);
-        st.Phase = RunState::DeleteRight;
-        DeletionPass(m_ctx).run(w.fileListEntries(Side::Right), w.fileListEntries(Side::Left), m_leftPath);
+    // One-way runs clean their target side: what the source side lacks goes.
+    const auto deleteIn = [&](Side target, Side source, const QByteArray &targetPath,
+                              const QByteArray &sourcePath, int phase) {
+        report().writeDeletionHeader(passRan, targetPath);
+        st.Phase = phase;
+        DeletionPass(m_ctx).run(w.fileListEntries(target), w.fileListEntries(source), sourcePath);
         report().writeDeletionClosing();
         passRan = true;
         restoreTrees();
-    } else if (direction == int(SyncDirection::RightToLeft)) {
-        report().writeDeletionHeader(passRan, m_leftPath);
-        st.Phase = RunState::DeleteLeft;
-        DeletionPass(m_ctx).run(w.fileListEntries(Side::Left), w.fileListEntries(Side::Right), m_rightPath);
-        report().writeDeletionClosing();
-        passRan = true;
-        restoreTrees();
-    }
+    };
+    if (direction == int(SyncDirection::LeftToRight))
+        deleteIn(Side::Right, Side::Left, m_rightPath, m_leftPath, RunState::DeleteRight);
+    else if (direction == int(SyncDirection::RightToLeft))
+        deleteIn(Side::Left, Side::Right, m_leftPath, m_rightPath, RunState::DeleteLeft);
     // Left to right and back deletes nothing, but the sound and the pause still apply.
 
     const qint32 deletionTotal = m_ctx.stats.deletionTotal();
