@@ -47,3 +47,6 @@ inline void isolateEnvironment()
 
 // Tests without widgets.
 #define ORDOVIX_TEST_MAIN(TestObject) ORDOVIX_TEST_MAIN_IMPL(TestObject, QCoreApplication)
+
+// Tests with widgets (offscreen unless QT_QPA_PLATFORM says otherwise).
+#define ORDOVIX_WIDGET_TEST_MAIN(TestObject) ORDOVIX_TEST_MAIN_IMPL(TestObject, QApplication)
