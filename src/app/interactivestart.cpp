@@ -1,26 +1,51 @@
 #include "interactivestart.h"
 
 #include "commandline.h"
+#include "localfilesystem.h"
+#include "mainwindow.h"
 #include "singleinstance.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Qt fell back to the offscreen platform because the display could not be reached;
+// an offscreen platform named first on purpose (tests) shows the window.
+bool displayUnreachable()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return true;
+    return QGuiApplication::platformName() == "offscreen"_L1
+        && !qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen"_L1);
+}
+
+} // namespace
+
 int InteractiveStart::run()
 {
-    SingleInstance instance;
-    QObject::connect(&instance, &SingleInstance::frontRequested, [] {
-        QTextStream(stderr) << "ordovix: erneuter Programmstart, Fenster nach vorn geholt\n"_L1;
-    });
-    const bool listening = instance.listen();
-
-    QTextStream(stdout) << CommandLine::usageText();
-    if (qEnvironmentVariableIsEmpty("ORDOVIX_KEEP_RUNNING"))
+    if (displayUnreachable()) {
+        QTextStream(stdout) << CommandLine::usageText();
         return 0;
-    if (listening)
-        QTextStream(stderr) << "ordovix: bereit\n"_L1;
-    QCoreApplication::exec();
-    return 0;
+    }
+
+    // Qt's own texts (file dialogs, context menus) in German where installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German), u"qtbase"_s, u"_"_s,
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+    QGuiApplication::setDesktopFileName(u"ordovix"_s);
+
+    LocalFileSystem fileSystem;
+    MainWindow window(fileSystem);
+    SingleInstance instance;
+    QObject::connect(&instance, &SingleInstance::frontRequested, &window, &MainWindow::bringToFront);
+    instance.listen();
+    window.show();
+    return QApplication::exec();
 }

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "protocol.h"
+#include "settingsfile.h"
+#include "settingstarget.h"
+#include "syncengine.h"
+#include "syncoptions.h"
+#include "syncwindow.h"
+#include "todolist.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+class CentringSplitter;
+class FileSystem;
+class ManualSelectionView;
+class OptionsPanel;
+class ProtocolView;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class SyncPane;
+class TaskbarProgress;
+class VxEdit;
+class VxStatusBar;
+
+// The program's window: toolbar, the pages "Synchronisation" (options panel and the
+// two panes), "Protokoll" and "Manuelle Auswahl", and the status bar. It is the
+// engine's window and the settings file's target: one options() and one protocol()
+// serve both. Every start and stop of a run goes through the engine's RunSync.
+class MainWindow : public QMainWindow, public SyncWindow, public SettingsTarget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(FileSystem &fs, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // --- SyncWindow and SettingsTarget
+    const SyncOptions &options() const override { return m_options; }
+    Protocol &protocol() override { return m_protocol; }
+    ToDoList &toDoList() override { return m_toDoList; }
+
+    void setStatusText(int panel, const QString &text) override;
+    void setFileProgress(int percent) override;
+    void setTaskbarProgress(TaskbarState state, int percent = 0) override;
+    void startTimer() override;
+    void stopTimer() override;
+
+    QByteArray selectedFolder(Side side) const override;
+    void setSelectedFolder(Side side, const QByteArray &path) override;
+    std::vector<FileListEntry> fileListEntries(Side side) const override;
+    void refillFileList(Side side) override;
+
+    bool isManualPageShown() const override;
+    void setControlsForRun(ControlState state, SyncDirection runButton) override;
+    void setSyncButtonChecked(SyncDirection button, bool checked) override;
+    void showManualTab(bool shown) override;
+    void showProtocolPage() override;
+    void applyPageRules() override;
+
+    Button ask(const QString &text, Buttons buttons) override;
+    void showMessage(const QString &text) override;
+    void beep() override;
+
+    void playDeletionSound(int deletionTotal, bool pauseFollows) override;
+    void playEndSound() override;
+    void stopSound() override;
+
+    bool shutdownSystem(int kind) override;
+    void quitApplication() override;
+    void processEvents() override;
+
+    void setOptions(const SyncOptions &options) override;
+    QByteArray leftFolder() const override;
+    QByteArray rightFolder() const override;
+    void setLeftFolder(const QByteArray &path) override;
+    void setRightFolder(const QByteArray &path) override;
+    void setMissingLeftFolder(const QByteArray &path) override;
+    void setMissingRightFolder(const QByteArray &path) override;
+    void runEnablingRules() override;
+    QString settingsFileName() const override;
+    void setSettingsFileName(const QString &fileName) override;
+    void setCaption(const QString &caption) override;
+    void postDeferredNotice(int messageId, NoticeType type) override;
+    void showWarning(const QString &text) override;
+    void showFileError(const QString &text) override;
+    QString batchProtocolFile() const override { return {}; }
+
+    // --- Window operations
+    SyncEngine &engine() { return m_engine; }
+    SettingsFile &settingsFile() { return m_settingsFile; }
+    OptionsPanel *optionsPanel() const { return m_panel; }
+    ProtocolView *protocolView() const { return m_protocolView; }
+    ManualSelectionView *manualView() const { return m_manualView; }
+    VxStatusBar *statusBarWidget() const { return m_statusBar; }
+    SyncPane *pane(Side side) const { return m_panes[size_t(side)]; }
+    QTabWidget *pages() const { return m_pages; }
+    QToolBar *toolBar() const { return m_toolBar; }
+    // A toolbar or menu action by its object name (BtnLR, miAskLast, ...).
+    QAction *action(const QString &name) const;
+    // The button a toolbar action shows as (for clicks in tests).
+    QWidget *widgetFor(const QString &actionName) const;
+
+    // Starts a run (the sync buttons) or asks to stop the running one.
+    void BtnSyncOrStopClick(SyncDirection direction);
+    void BtnExitClick();
+    void BtnTBDefaultClick();
+    void BtnAboutClick();
+    void BtnLoadClick();
+    void BtnSaveClick();
+    void BtnSaveAsClick();
+    void HelpContentsClick();
+
+    // The one-time steps when the window is shown for the first time.
+    void FormShow();
+    // Quit requested by an after-run action: the preferences are not written.
+    bool quitRequested() const { return m_quitRequested; }
+
+    // Raises the window at a second start: un-minimised, a maximised window stays so.
+    void bringToFront();
+
+    // A status panel's text as the run last set it (the panel catches up within 50 ms).
+    QString statusText(int panel) const;
+    // The help file F1 opens (empty: none).
+    QString helpFile() const;
+
+Q_SIGNALS:
+    // A deferred notice has been shown and closed (tests wait for it).
+    void deferredNoticeShown(int messageId);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createToolBar();
+    void createPages();
+    QWidget *createSyncPage();
+    QWidget *createProtocolPage();
+    QWidget *createManualPage();
+    void createStatusBar();
+
+    QAction *addAction(const QString &name, const QString &text, const QString &hint,
+                       const QString &accessibleName, const QString &picture = {}, bool checkable = false);
+    void readControls();
+    void applyToolbarOptions(const SyncOptions &options);
+    void cbXXXClick();
+    void BtnTestClick();
+    void BtnNoProtClick(bool checked);
+    void LstLogProtChange(int index);
+    void PageControl1Change();
+    void FormResize();
+    void layoutPaneHeaders();
+    void handleWindowKey(int key, Qt::KeyboardModifiers modifiers);
+    void updateManualRunButton();
+    void finishCallIfIdle();
+    void flushStatusTexts();
+    void addRecentFile(const QString &fileName);
+    QAction *syncAction(SyncDirection direction) const;
+    bool running() const;
+
+    // Seams for later work: sounds, expert mode, preferences, recent files, media
+    // monitoring and the update check hang on these.
+    void readPreferences() {}
+    void writePreferences() {}
+    void loadStartSettingsFile() {}
+    void applyExpertMode() {}
+    void startMediaMonitor() {}
+    void startAutomaticUpdateCheck() {}
+    void stopAllSounds() {}
+
+    FileSystem &m_fs;
+    Protocol m_protocol;
+    ToDoList m_toDoList;
+    SyncOptions m_options;
+    SyncEngine m_engine;
+    SettingsFile m_settingsFile;
+    std::unique_ptr<TaskbarProgress> m_taskbar;
+
+    QToolBar *m_toolBar = nullptr;
+    QTabWidget *m_pages = nullptr;
+    QWidget *m_syncPage = nullptr;
+    QWidget *m_protocolPage = nullptr;
+    QWidget *m_manualPage = nullptr;
+    OptionsPanel *m_panel = nullptr;
+    CentringSplitter *m_paneSplitter = nullptr;
+    std::array<SyncPane *, 2> m_panes{};
+    ProtocolView *m_protocolView = nullptr;
+    ManualSelectionView *m_manualView = nullptr;
+    VxStatusBar *m_statusBar = nullptr;
+    QComboBox *m_afterSync = nullptr;
+    QLabel *m_afterSyncLabel = nullptr;
+    QAction *m_afterSyncLabelAction = nullptr;
+    QAction *m_afterSyncAction = nullptr;
+    VxEdit *m_initialSyn = nullptr;
+    QAction *m_initialSynAction = nullptr;
+    QActionGroup *m_askGroup = nullptr;
+    QActionGroup *m_logGroup = nullptr;
+    QList<QAction *> m_logActions;
+    QMenu *m_loadMenu = nullptr;
+    QTimer m_timer1;
+
+    QString m_settingsFileName;
+    QByteArray m_missingLeft;
+    QByteArray m_missingRight;
+
+    bool m_firstShown = false;
+    bool m_closeAfterRun = false;
+    bool m_quitRequested = false;
+    bool m_closing = false;
+    QSet<int> m_keysDown;
+
+    QString m_runButtonHint;
+
+    // Panel texts of a run: at most one write every 50 ms, the last one always.
+    std::array<QString, 6> m_pendingTexts;
+    unsigned m_pendingMask = 0;
+    QElapsedTimer m_statusClock;
+    QTimer m_statusTimer;
+    QElapsedTimer m_pumpClock;
+};
