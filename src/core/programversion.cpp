@@ -5,7 +5,7 @@
 QList<int> ProgramVersion::parts()
 {
     QList<int> result;
-    const QStringList texts = QStringLiteral(ORDOVIX_VERSION_PARTS).split(u';');
+    const QStringList texts = QStringLiteral(ORDOVIX_VERSION_PARTS).split(u'.');
     for (const QString &text : texts)
         result.append(text.toInt()); // an empty part (not given) is 0
     while (result.size() < 4)

@@ -108,7 +108,7 @@ QString syncActionName(SyncDirection direction)
 {
     switch (direction) {
     case SyncDirection::LeftToRight: return u"BtnLR"_s;
-    case SyncDirection::LeftRightLeft: return u"BtnLRL"_s;
+    case SyncDirection::LeftToRightBack: return u"BtnLRL"_s;
     case SyncDirection::RightToLeft: return u"BtnRL"_s;
     }
     return {};
@@ -213,7 +213,7 @@ void MainWindow::createActions()
     addAction(u"BtnLR"_s, u"Links nach rechts"_s, HintLR, u"Links nach rechts synchronisieren"_s, u"lr"_s, true)
         ->setData(int(SyncDirection::LeftToRight));
     addAction(u"BtnLRL"_s, u"Beide Richtungen"_s, HintLRL, u"Links nach rechts und zurück synchronisieren"_s,
-              u"lrl"_s, true)->setData(int(SyncDirection::LeftRightLeft));
+              u"lrl"_s, true)->setData(int(SyncDirection::LeftToRightBack));
     addAction(u"BtnRL"_s, u"Rechts nach links"_s, HintRL, u"Rechts nach links synchronisieren"_s, u"rl"_s, true)
         ->setData(int(SyncDirection::RightToLeft));
     addAction(u"BtnAsk"_s, u"Abfragen"_s, HintAsk, u"Sicherheitsabfragen und Klänge"_s, u"ask"_s);
@@ -260,7 +260,7 @@ void MainWindow::createActions()
     QMainWindow::addAction(help);
 
     connect(action(u"BtnExit"_s), &QAction::triggered, this, &MainWindow::BtnExitClick);
-    for (auto direction : {SyncDirection::LeftToRight, SyncDirection::LeftRightLeft, SyncDirection::RightToLeft})
+    for (auto direction : {SyncDirection::LeftToRight, SyncDirection::LeftToRightBack, SyncDirection::RightToLeft})
         connect(syncAction(direction), &QAction::triggered, this, [this, direction] { BtnSyncOrStopClick(direction); });
     connect(action(u"BtnTest"_s), &QAction::triggered, this, [this] { readControls(); BtnTestClick(); });
     connect(action(u"BtnAutoProt"_s), &QAction::triggered, this, &MainWindow::readControls);
@@ -596,7 +596,7 @@ void MainWindow::cbXXXClick()
         return;
     }
     syncAction(SyncDirection::LeftToRight)->setEnabled(buttons.leftToRight);
-    syncAction(SyncDirection::LeftRightLeft)->setEnabled(buttons.leftRightLeft);
+    syncAction(SyncDirection::LeftToRightBack)->setEnabled(buttons.leftRightLeft);
     syncAction(SyncDirection::RightToLeft)->setEnabled(buttons.rightToLeft);
 }
 
@@ -655,7 +655,7 @@ void MainWindow::PageControl1Change()
     const bool onSync = page == m_syncPage;
     const bool onManual = page == m_manualPage;
     const RunState &st = m_engine.state();
-    for (auto direction : {SyncDirection::LeftToRight, SyncDirection::LeftRightLeft, SyncDirection::RightToLeft}) {
+    for (auto direction : {SyncDirection::LeftToRight, SyncDirection::LeftToRightBack, SyncDirection::RightToLeft}) {
         const bool isRunButton = st.RunButton && *st.RunButton == direction;
         syncAction(direction)->setVisible(onSync || (onManual && isRunButton) || (isRunButton && running()));
     }
@@ -765,7 +765,7 @@ void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
     if (!idle) {
         m_runButtonHint = runAction->toolTip();
         runAction->setToolTip(MessageTable::text(1002));
-        for (auto d : {SyncDirection::LeftToRight, SyncDirection::LeftRightLeft, SyncDirection::RightToLeft})
+        for (auto d : {SyncDirection::LeftToRight, SyncDirection::LeftToRightBack, SyncDirection::RightToLeft})
             syncAction(d)->setEnabled(d == runButton);
         runAction->setChecked(true);
         return;
@@ -774,7 +774,7 @@ void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
         runAction->setToolTip(m_runButtonHint);
         m_runButtonHint.clear();
     }
-    for (auto d : {SyncDirection::LeftToRight, SyncDirection::LeftRightLeft, SyncDirection::RightToLeft})
+    for (auto d : {SyncDirection::LeftToRight, SyncDirection::LeftToRightBack, SyncDirection::RightToLeft})
         syncAction(d)->setEnabled(true);
     BtnTestClick();
     flushStatusTexts();

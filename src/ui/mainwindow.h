@@ -156,7 +156,7 @@ private:
     void createStatusBar();
 
     QAction *addAction(const QString &name, const QString &text, const QString &hint,
-                       const QString &accessibleName, const QString &picture = {}, bool checkable = false);
+                       const QString &accessibleName = {}, const QString &picture = {}, bool checkable = false);
     void readControls();
     void applyToolbarOptions(const SyncOptions &options);
     void cbXXXClick();
