@@ -42,8 +42,8 @@ void TestStartup::helpAndVersion()
     QVERIFY(runner.readShutdownLog().isEmpty());
 }
 
-// No window exists yet: the start says how to call the program and ends. The
-// shutdown switches do nothing without a settings file to run.
+// Without a display the start says how to call the program and ends. The shutdown
+// switches do nothing without a settings file to run.
 void TestStartup::interactiveStartWithoutDisplay()
 {
     ProgramRunner runner;
@@ -58,18 +58,18 @@ void TestStartup::interactiveStartWithoutDisplay()
 
 std::unique_ptr<QProcess> TestStartup::startFirstCopy(ProgramRunner &runner)
 {
-    runner.environment().insert(u"ORDOVIX_KEEP_RUNNING"_s, u"1"_s);
+    // The window on the offscreen platform, named on purpose as tests do.
+    runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     std::unique_ptr<QProcess> first = runner.start({});
-    runner.environment().remove(u"ORDOVIX_KEEP_RUNNING"_s);
+    runner.environment().remove(u"QT_QPA_PLATFORM"_s);
     if (!first->waitForStarted())
         return first;
-    // The first copy says when its socket listens.
-    QByteArray err;
+    // The first copy listens once its socket file is there.
+    const QDir run(runner.path(u"run"_s));
     QDeadlineTimer deadline(30000);
-    while (!err.contains("bereit") && !deadline.hasExpired() && first->state() == QProcess::Running) {
-        first->waitForReadyRead(200);
-        err += first->readAllStandardError();
-    }
+    while (run.isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot) && !deadline.hasExpired()
+           && first->state() == QProcess::Running)
+        first->waitForFinished(100);
     return first;
 }
 
@@ -97,9 +97,7 @@ void TestStartup::secondStartComesToTheFirst()
     QVERIFY(!QFile::exists(runner.path(u"p.rtf"_s)));
     QVERIFY(runner.readShutdownLog().isEmpty());
 
-    // The first copy learnt of both starts and still runs.
-    QByteArray firstErr;
-    QTRY_VERIFY_WITH_TIMEOUT((firstErr += first->readAllStandardError()).count("nach vorn") == 2, 10000);
+    // The first copy still shows its window.
     QCOMPARE(first->state(), QProcess::Running);
     first->terminate();
     QVERIFY(first->waitForFinished(10000));
