@@ -85,9 +85,10 @@ void HintDisplay::showHint(const QPoint &globalPos, const QString &hint, QWidget
         return;
     }
     QToolTip::showText(globalPos, text, widget, area, ShowMilliseconds);
-    // Qt places its tip by its own rule; the application's rule moves it afterwards.
+    // Qt places its tip by its own rule; the application's rule moves it afterwards
+    // (a window's position and size are those of its frame).
     if (QWidget *tip = visibleTipWindow())
-        tip->move(placement(globalPos, tip->size()).topLeft());
+        tip->move(placement(globalPos, tip->frameSize()).topLeft());
 }
 
 bool HintDisplay::eventFilter(QObject *watched, QEvent *event)

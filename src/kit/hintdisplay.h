@@ -18,7 +18,8 @@ public:
     // Installs the display as an application-wide event filter (once).
     static void install();
 
-    // The tool tip text as shown (rich text that keeps the breaks and wraps at MaxWidth).
+    // The tool tip text as shown: the plain-text hint as rich text that keeps its line
+    // breaks and wraps lines wider than MaxWidth.
     static QString formatted(const QString &hint);
 
     // Shows `hint` for `widget` at the cursor position `globalPos`, formatted and placed

@@ -459,7 +459,9 @@ void VxEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
     } else if (!isReadOnly() && !event->text().isEmpty() && event->text().at(0) >= u' '
-               && event->text().at(0) != QChar(0x7f)) {
+               && event->text().at(0) != QChar(0x7f)
+               // Ctrl and Ctrl+Shift type nothing (AltGr, which is Ctrl+Alt elsewhere, does).
+               && (event->modifiers() & ~Qt::ShiftModifier) != Qt::ControlModifier) {
         const QString typed = event->text();
         const QString kept = filtered(typed);
         if (kept != typed) {
@@ -489,9 +491,12 @@ void VxEdit::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = createStandardContextMenu();
     if (!menu)
         return;
+    // Qt names the standard actions only in later versions; the text is QLineEdit's own.
+    const QString pasteText = QLineEdit::tr("&Paste");
     const QList<QAction *> actions = menu->actions();
     for (QAction *action : actions) {
-        if (action->objectName() == "edit-paste"_L1) {
+        if (action->objectName() == "edit-paste"_L1 || action->text().startsWith(pasteText)) {
+            action->setObjectName(u"edit-paste"_s);
             action->setEnabled(canPaste());
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &VxEdit::paste);
