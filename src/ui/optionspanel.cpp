@@ -235,46 +235,55 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         QRect(605, 73, 35, 17));
 
     // Name filters, each followed by its depth box.
-    m_filters[0] = addFilterEdit(
-        "ebFilterFile", caption(OptionCaptions::ebFilterFile),
-        u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
-        u"Filterstring auf den Datentransfer angewandt und nur die so\n"
-        u"bezeichneten Dateien synchronisiert, z.B. *.bat.\n"
-        u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. *.exe;*.bat.\n"
-        u"Leeres Feld wirkt wie * oder *.*!\n"
-        u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
-        QRect(95, 91, 165, 21));
-    m_filterAll[0] = addDepthBox("cbAll1", DepthHintFilter, QRect(275, 94, 35, 17));
-    m_filters[1] = addFilterEdit(
-        "ebFilterFolder", caption(OptionCaptions::ebFilterFolder),
-        u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
-        u"Filterstring auf den Datentransfer angewandt und nur die so\n"
-        u"bezeichneten Ordner synchronisiert, z.B. Win*.\n"
-        u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. Win*;Temp*.\n"
-        u"Leeres Feld wirkt wie * oder *.*!\n"
-        u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
-        QRect(430, 93, 165, 21));
-    m_filterAll[1] = addDepthBox("cbAll2", DepthHintFilter, QRect(605, 96, 35, 17));
-    m_filters[2] = addFilterEdit(
-        "ebNonfilterFile", caption(OptionCaptions::ebNonfilterFile),
-        u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
-        u"Filterstring auf den Datentransfer angewandt und die so\n"
-        u"bezeichneten Dateien werden NICHT synchronisiert, z.B. *.bat.\n"
-        u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. *.exe;*.bat.\n"
-        u"Leeres Feld = kein Filter!\n"
-        u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
-        QRect(95, 116, 165, 21));
-    m_filterAll[2] = addDepthBox("cbAll3", DepthHintFilter, QRect(275, 119, 35, 17));
-    m_filters[3] = addFilterEdit(
-        "ebNonfilterFolder", caption(OptionCaptions::ebNonfilterFolder),
-        u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
-        u"Filterstring auf den Datentransfer angewandt und die so\n"
-        u"bezeichneten Ordner werden NICHT synchronisiert, z.B. Win*.\n"
-        u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. Win*;Temp*.\n"
-        u"Leeres Feld = kein Filter!\n"
-        u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
-        QRect(430, 118, 165, 21));
-    m_filterAll[3] = addDepthBox("cbAll4", DepthHintFilter, QRect(605, 121, 35, 17));
+    struct Filter
+    {
+        const char *name;
+        OptionCaptions::Control caption;
+        QString hint;
+        QRect design;
+        const char *depthName;
+        QRect depthDesign;
+    };
+    const Filter filters[] = {
+        {"ebFilterFile", OptionCaptions::ebFilterFile,
+         u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
+         u"Filterstring auf den Datentransfer angewandt und nur die so\n"
+         u"bezeichneten Dateien synchronisiert, z.B. *.bat.\n"
+         u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. *.exe;*.bat.\n"
+         u"Leeres Feld wirkt wie * oder *.*!\n"
+         u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
+         QRect(95, 91, 165, 21), "cbAll1", QRect(275, 94, 35, 17)},
+        {"ebFilterFolder", OptionCaptions::ebFilterFolder,
+         u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
+         u"Filterstring auf den Datentransfer angewandt und nur die so\n"
+         u"bezeichneten Ordner synchronisiert, z.B. Win*.\n"
+         u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. Win*;Temp*.\n"
+         u"Leeres Feld wirkt wie * oder *.*!\n"
+         u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
+         QRect(430, 93, 165, 21), "cbAll2", QRect(605, 96, 35, 17)},
+        {"ebNonfilterFile", OptionCaptions::ebNonfilterFile,
+         u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
+         u"Filterstring auf den Datentransfer angewandt und die so\n"
+         u"bezeichneten Dateien werden NICHT synchronisiert, z.B. *.bat.\n"
+         u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. *.exe;*.bat.\n"
+         u"Leeres Feld = kein Filter!\n"
+         u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
+         QRect(95, 116, 165, 21), "cbAll3", QRect(275, 119, 35, 17)},
+        {"ebNonfilterFolder", OptionCaptions::ebNonfilterFolder,
+         u"Ist die Checkbox links im Eingabefeld gesetzt, so wird dieser\n"
+         u"Filterstring auf den Datentransfer angewandt und die so\n"
+         u"bezeichneten Ordner werden NICHT synchronisiert, z.B. Win*.\n"
+         u"Kombinationen -durch Semikolon getrennt- sind möglich, z.B. Win*;Temp*.\n"
+         u"Leeres Feld = kein Filter!\n"
+         u"Der Schalter rechts im Eingabefeld löscht dessen Inhalt."_s,
+         QRect(430, 118, 165, 21), "cbAll4", QRect(605, 121, 35, 17)},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const Filter &filter = filters[i];
+        m_filters[i] = addFilterEdit(filter.name, caption(filter.caption), filter.hint,
+                                     filter.design);
+        m_filterAll[i] = addDepthBox(filter.depthName, DepthHintFilter, filter.depthDesign);
+    }
 
     // Handlers, named as the controls' events.
     for (QCheckBox *box : {m_cbFiles, m_cbOverwrite, m_cbFolders, m_cbFolderCreate, m_cbSelected})

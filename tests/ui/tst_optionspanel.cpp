@@ -876,23 +876,17 @@ void TestOptionsPanel::optionsRoundTrip()
     QCOMPARE(h.changes, 1);
     QCOMPARE(QApplication::focusWidget(), files);
 
+    // Fields of the toolbar, not the panel's.
+    auto setToolbarFields = [](SyncOptions &o) {
+        o.Test = o.NoProtokoll = o.AutoProtokoll = o.AskLast = o.AskFull = true;
+        o.LogProtokoll = 3;
+        o.AfterSyncAction = 2;
+    };
     SyncOptions read;
-    read.Test = true;
-    read.NoProtokoll = true;
-    read.AutoProtokoll = true;
-    read.LogProtokoll = 3;
-    read.AskLast = true;
-    read.AskFull = true;
-    read.AfterSyncAction = 2;
+    setToolbarFields(read);
     h.panel->fillOptions(read);
     SyncOptions expected = options;
-    expected.Test = true;
-    expected.NoProtokoll = true;
-    expected.AutoProtokoll = true;
-    expected.LogProtokoll = 3;
-    expected.AskLast = true;
-    expected.AskFull = true;
-    expected.AfterSyncAction = 2;
+    setToolbarFields(expected);
     QCOMPARE(read, expected);
 
     // The delete sub-options are enabled with the boxes; the rules are the caller's.
