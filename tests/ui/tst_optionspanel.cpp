@@ -228,9 +228,10 @@ void TestOptionsPanel::controlsAsDesigned()
         QVERIFY(edit->button()->font().bold());
         QVERIFY(edit->label());
         QVERIFY(edit->label()->isVisible());
-        // The caption left of the field, vertically centred, at least 70 wide.
-        QVERIFY(edit->label()->width() >= 70);
+        // The caption left of the field, vertically centred, in a column at least 70 wide.
+        QVERIFY(edit->x() - edit->label()->x() >= 70 + 4);
         QVERIFY(edit->label()->geometry().right() < edit->x());
+        QVERIFY(edit->label()->width() >= edit->label()->sizeHint().width());
         QVERIFY(qAbs(edit->label()->geometry().center().y() - edit->geometry().center().y()) <= 1);
         QCOMPARE(edit->height(), design.height());
     } else {
@@ -316,6 +317,9 @@ void TestOptionsPanel::captionsFitTheirRows()
                 QVERIFY2(text->width() >= text->sizeHint().width(), qPrintable(text->text()));
         }
     }
+    // The filter fields' captions start in one column per side.
+    QCOMPARE(label("ebFilterFile")->x(), label("ebNonfilterFile")->x());
+    QCOMPARE(label("ebFilterFolder")->x(), label("ebNonfilterFolder")->x());
     // Captions need more room than designed: bold captions by up to 20 pixels.
     QVERIFY(h.get(u"cbFolderCreate"_s)->width() > 146);
     QVERIFY(h.get(u"cbSelected"_s)->width() > 139);
