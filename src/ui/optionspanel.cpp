@@ -465,8 +465,12 @@ void OptionsPanel::resizeEvent(QResizeEvent *event)
 void OptionsPanel::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::FontChange && m_vxLabel1)
+    if (!m_filterAll.back())
+        return; // still being built
+    if (event->type() == QEvent::FontChange)
         applyFonts();
+    else if (event->type() == QEvent::StyleChange)
+        fitControls();
 }
 
 void OptionsPanel::layoutForWidth(int width)
