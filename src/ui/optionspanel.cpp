@@ -385,7 +385,6 @@ QToolButton *OptionsPanel::addGlyphButton(const char *name, const QString &hint,
     button->setText(SquareGlyph);
     button->setToolTip(hint);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
     setColours(button, QPalette::ButtonText, colour);
     addControl(button, name, design);
     return button;
