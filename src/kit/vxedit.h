@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QToolButton;
@@ -61,6 +63,12 @@ public:
     QString forbiddenKeys() const;
     // Paste is offered only when the clipboard holds text without forbidden characters.
     bool canPaste() const;
+    // True when `text` holds none of the forbidden characters.
+    bool isAllowed(const QString &text) const;
+
+public Q_SLOTS:
+    // Hides QLineEdit::paste: pastes only what canPaste() allows.
+    void paste();
 
 Q_SIGNALS:
     void buttonClicked();
@@ -69,4 +77,33 @@ Q_SIGNALS:
     void pressEscape();
     // A typed character was refused; set *accept to take it anyway.
     void incorrectKey(QChar key, bool *accept);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createCheckBox();
+    void createButton();
+    void createLabel();
+    void layoutParts();
+    void placeLabel();
+    void updateMargins();
+    void updateDisabledColor();
+    void updateAccessibleNames();
+    QString filtered(const QString &typed);
+
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QStatusBar>
 
+class QPainter;
+
 // A status bar that paints its panels itself: each panel has a width (the last one
 // reaches the right edge), colours, an alignment, a hint and either a text or a
 // progress bar whose percentage text is drawn in inverted colours over the fill.
@@ -31,7 +33,10 @@ public:
     QString displayedText(int index) const;
     void setPanelWidth(int index, int width);
     int panelWidth(int index) const;
+    // The panel takes the width the other panels leave (panelWidth then tells it).
+    void setPanelStretches(int index, bool on);
     QRect panelRect(int index) const;
+    int panelAt(const QPoint &pos) const; // -1: none
     void setPanelColors(int index, const QColor &background, const QColor &text);
     void setPanelAlignment(int index, Qt::Alignment alignment);
     void setPanelHint(int index, const QString &hint);
@@ -53,6 +58,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void paintText(QPainter &painter, int index, const QRect &rect);
+    void paintProgress(QPainter &painter, int index, const QRect &rect);
+
     struct Private;
     Private *d;
 };
