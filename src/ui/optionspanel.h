@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QFrame>
+#include <QHash>
+#include <QRect>
+#include <array>
 #include <functional>
 
 struct SyncOptions;
 class QCheckBox;
+class QLabel;
+class QToolButton;
+class TriStateCheckBox;
 class VxEdit;
 
 // The options panel at the top of the synchronisation page ("Panel5"): the option
@@ -64,4 +70,66 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCheckBox *addCheckBox(const char *name, const QString &caption, const QString &hint,
+                           const QRect &design, bool checked);
+    TriStateCheckBox *addAttributeBox(const char *name, const QString &caption,
+                                      const QString &hint, const QRect &design);
+    QCheckBox *addDepthBox(const char *name, const QString &hint, const QRect &design);
+    VxEdit *addFilterEdit(const char *name, const QString &caption, const QString &hint,
+                          const QRect &design);
+    QToolButton *addGlyphButton(const char *name, const QString &hint, const QRect &design,
+                                const QColor &colour);
+    void addControl(QWidget *control, const char *name, const QRect &design);
+
+    void applyFonts();
+    void fitControls();
+    void applyFolding();
+    bool filesOrOverwrite() const;
+    void updateDeleteEnabling();
+
+    // Handlers of the controls.
+    void cbXXXClick();
+    void cbAttributesClick();
+    void cbDeleteClick();
+    void cbStopAfterDelClick();
+    void ebFilterFileChange(VxEdit *edit);
+    void greyAll(const std::array<TriStateCheckBox *, 5> &boxes);
+    void changed();
+
+    QHash<QString, QWidget *> m_controls;
+    QHash<QWidget *, QRect> m_design;
+    QList<QWidget *> m_foldable; // below the delete row: hidden while folded
+    std::function<void(const QString &)> m_deleteWarning;
+    bool m_applying = false; // setOptions at work: no rules, no questions, one change signal
+
+    QLabel *m_vxLabel1 = nullptr;
+    QCheckBox *m_cbSelected = nullptr;
+    QCheckBox *m_cbAttributes = nullptr;
+    QCheckBox *m_cbResetArchive = nullptr;
+    QCheckBox *m_cbOneHour = nullptr;
+    QLabel *m_label1 = nullptr;
+    QToolButton *m_btnUpDown = nullptr;
+    QCheckBox *m_cbDelete = nullptr;
+    QCheckBox *m_cbPaperbin = nullptr;
+    QCheckBox *m_cbStopAfterDel = nullptr;
+    QCheckBox *m_cbStopAfterDelEver = nullptr;
+    QFrame *m_bevel1 = nullptr;
+    QFrame *m_bevel2 = nullptr;
+    QCheckBox *m_cbFiles = nullptr;
+    QCheckBox *m_cbOverwrite = nullptr;
+    QCheckBox *m_cbFolders = nullptr;
+    QCheckBox *m_cbFolderCreate = nullptr;
+    QToolButton *m_speedButton1 = nullptr;
+    QToolButton *m_speedButton2 = nullptr;
+    std::array<TriStateCheckBox *, 5> m_fileAttr{}; // A, R, H, S, C
+    std::array<TriStateCheckBox *, 5> m_folderAttr{};
+    QCheckBox *m_cbAllFiAttr = nullptr;
+    QCheckBox *m_cbAllFoAttr = nullptr;
+    // ebFilterFile, ebFilterFolder, ebNonfilterFile, ebNonfilterFolder and their
+    // "tief" boxes cbAll1 to cbAll4.
+    std::array<VxEdit *, 4> m_filters{};
+    std::array<QCheckBox *, 4> m_filterAll{};
 };
