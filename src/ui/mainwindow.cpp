@@ -776,6 +776,8 @@ void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
     }
     for (auto d : {SyncDirection::LeftToRight, SyncDirection::LeftToRightBack, SyncDirection::RightToLeft})
         syncAction(d)->setEnabled(true);
+    // The protocol tab stayed for the run that switched the protocol off; now it goes.
+    m_pages->setTabVisible(m_pages->indexOf(m_protocolPage), !m_options.NoProtokoll);
     BtnTestClick();
     flushStatusTexts();
 }

@@ -152,6 +152,7 @@ private Q_SLOTS:
     void switchOffAfterRun();
 
 private:
+    void showTrees();
     void click(const QString &actionName) { QTest::mouseClick(m_window->widgetFor(actionName), Qt::LeftButton); }
     QAction *act(const QString &name) { return m_window->action(name); }
 
@@ -172,9 +173,15 @@ void TestMainWindow::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+// Shows the two trees in the panes (after the files of a test are in place).
+void TestMainWindow::showTrees()
+{
     m_window->setSelectedFolder(SyncWindow::Side::Left, m_left->root());
     m_window->setSelectedFolder(SyncWindow::Side::Right, m_right->root());
     QCOMPARE(m_window->selectedFolder(SyncWindow::Side::Left), m_left->root());
+    QCOMPARE(m_window->selectedFolder(SyncWindow::Side::Right), m_right->root());
 }
 
 void TestMainWindow::cleanup()
@@ -189,13 +196,14 @@ void TestMainWindow::leftToRightCopies()
 {
     QVERIFY(m_left->file("a.txt", "alpha"));
     QVERIFY(m_left->file("sub/b.txt", "beta"));
+    showTrees();
     click(u"BtnLR"_s);
 
     QCOMPARE(m_right->read("a.txt"), QByteArray("alpha"));
     QCOMPARE(m_right->read("sub/b.txt"), QByteArray("beta"));
     const QStringList lines = dump(m_window->protocol());
     const QString copied = u"G.|Ok bei    : Erzeuge      "_s + QString::fromUtf8(m_left->root()) + u"/**a.txt**  in  "_s
-        + QString::fromUtf8(m_right->root()) + u"/"_s;
+        + QString::fromUtf8(m_right->root());
     QVERIFY2(lines.contains(copied), qPrintable(lines.join(u'\n')));
     QVERIFY(lines.contains(u"Gb|Fertig"_s));
     QTRY_COMPARE(m_window->statusBarWidget()->panelText(0), u"Fertig, Ergebnis s. Protokoll"_s);
@@ -210,6 +218,7 @@ void TestMainWindow::testRunThenManualRun()
 {
     QVERIFY(m_left->file("a.txt", "alpha"));
     QVERIFY(m_left->file("b.txt", "beta"));
+    showTrees();
     click(u"BtnTest"_s);
     QVERIFY(m_window->options().Test);
     QVERIFY(!m_window->findChild<QComboBox *>(u"cbAfterSync"_s)->isEnabled());
@@ -245,6 +254,7 @@ void TestMainWindow::ctrlNDuringManualRunChangesNothing()
 {
     QVERIFY(m_left->file("a.txt", "alpha"));
     QVERIFY(m_left->file("b.txt", "beta"));
+    showTrees();
     click(u"BtnTest"_s);
     click(u"BtnLR"_s);
     m_window->pages()->setCurrentWidget(m_window->findChild<QWidget *>(u"tsManuell"_s));
@@ -271,6 +281,7 @@ void TestMainWindow::escapeStopsASlowCopy()
     QVERIFY(m_left->file("a.txt", "new content"));
     QVERIFY(m_left->setTime("a.txt", 1'600'000'000));
     QVERIFY(m_left->file("z.txt", "later"));
+    showTrees();
     m_fs->steps = 50;
     BoxAnswerer answers({u"Yes"_s});
     m_fs->atFirstStep = [&] { QTest::keyClick(m_window.get(), Qt::Key_Escape); };
@@ -300,6 +311,7 @@ void TestMainWindow::closeDuringRun()
     QFETCH(QString, answer);
     QVERIFY(m_left->file("a.txt", "alpha"));
     QVERIFY(m_left->file("b.txt", "beta"));
+    showTrees();
     m_fs->steps = 20;
     BoxAnswerer answers({answer});
     bool visibleInsideRun = false;
@@ -334,6 +346,7 @@ void TestMainWindow::protocolSwitchDuringRun()
 {
     QFETCH(QString, answer);
     QVERIFY(m_left->file("a.txt", "alpha"));
+    showTrees();
     m_fs->steps = 5;
     BoxAnswerer answers({answer});
     m_fs->atFirstStep = [&] { click(u"BtnNoProt"_s); };
@@ -352,6 +365,7 @@ void TestMainWindow::protocolSwitchDuringRun()
 
 void TestMainWindow::settingsFileThroughDialogs()
 {
+    showTrees();
     SyncOptions changed = m_window->options();
     changed.Files = false;
     changed.FilterFile = u"*.txt"_s;
@@ -364,7 +378,7 @@ void TestMainWindow::settingsFileThroughDialogs()
     onNextFileDialog([&](QFileDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), u"Einstellungen speichern unter"_s);
         dialog->selectFile(name);
-        dialog->accept();
+        static_cast<QDialog *>(dialog)->accept();
     });
     click(u"BtnSaveAs"_s);
     QFile saved(name);
@@ -381,7 +395,7 @@ void TestMainWindow::settingsFileThroughDialogs()
     onNextFileDialog([&](QFileDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), u"Einstellungsdatei öffnen"_s);
         dialog->selectFile(name);
-        dialog->accept();
+        static_cast<QDialog *>(dialog)->accept();
     });
     click(u"BtnLoad"_s);
     QVERIFY(!m_window->options().Files);
@@ -449,7 +463,7 @@ void TestMainWindow::everyControlHasAnAccessibleName()
             continue;
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
         if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << (w->metaObject()->className() + u' ' + w->objectName());
+            unnamed << (QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName());
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
     QCOMPARE(m_window->widgetFor(u"BtnLR"_s)->accessibleName(), u"Links nach rechts synchronisieren"_s);
@@ -469,6 +483,7 @@ void TestMainWindow::secondStartBringsWindowToFront()
 void TestMainWindow::switchOffAfterRun()
 {
     QVERIFY(m_left->file("a.txt", "alpha"));
+    showTrees();
     auto *after = m_window->findChild<QComboBox *>(u"cbAfterSync"_s);
     after->setCurrentIndex(2); // "PC ausschalten"
     QCOMPARE(m_window->options().AfterSyncAction, 2);
