@@ -15,7 +15,7 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-bash "$root/tools/build.sh" >/dev/null
+[ -n "${ORDOVIX_NO_BUILD:-}" ] || bash "$root/tools/build.sh" >/dev/null
 
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -42,7 +42,7 @@ dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   sleep 1
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "'"$root"'/build/src/app/ordovix" >"'"$work"'/ordovix.log" 2>&1 &
-  python3 "'"$root"'/tools/windowdriver.py" "'"$left"'" "'"$right"'" "'"$out"'"
+  /usr/bin/python3 "'"$root"'/tools/windowdriver.py" "'"$left"'" "'"$right"'" "'"$out"'"
 '
 echo "Screenshots in $out:"
 ls "$out"

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Drives Ordovix's window through the accessibility bus (AT-SPI), the way a screen
 reader or a test tool would: sets both folders, runs a test run and takes screenshots.
 
@@ -35,12 +35,8 @@ def find(root, name, roles=None, timeout=10):
 
 
 def press(acc):
-    action = acc.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("Press", "press", "click", "Toggle", "toggle"):
-            action.doAction(i)
-            return
-    action.doAction(0)
+    """Clicks the control the way a user would (its button, not a bare toggle)."""
+    click_centre(acc)
 
 
 def click_centre(acc):

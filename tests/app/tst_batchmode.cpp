@@ -5,6 +5,7 @@
 #include "memorysettingstarget.h"
 #include "messagetable.h"
 #include "programrunner.h"
+#include "rtftext.h"
 #include "settingsfile.h"
 #include "testmain.h"
 #include "treefixture.h"
@@ -35,26 +36,6 @@ namespace {
 QString text(int id)
 {
     return MessageTable::text(id);
-}
-
-// The protocol file as text lines, blanks folded as the reader prints them.
-QStringList rtfLines(const QString &fileName)
-{
-    QProcess unrtf;
-    unrtf.start(u"unrtf"_s, {u"--text"_s, fileName});
-    if (!unrtf.waitForFinished(30000) || unrtf.exitCode() != 0)
-        return {u"<unrtf failed: "_s + unrtf.errorString() + u'>'};
-    QStringList lines;
-    const QString out = QString::fromLatin1(unrtf.readAllStandardOutput());
-    // The reader's own header ends with a row of dashes.
-    const qsizetype textStart = out.indexOf(u"\n-----------------\n"_s);
-    if (textStart < 0)
-        return {u"<no text in "_s + fileName + u'>'};
-    for (const QString &line : out.mid(textStart + 19).split(u'\n'))
-        lines << line.simplified();
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 // The message as the protocol file shows it: one line per line of the text.
@@ -119,7 +100,7 @@ void TestBatchMode::copiesTreeAndLeavesProtocol()
     QCOMPARE(tree.read("right/a.txt"), QByteArray("alpha"));
     QCOMPARE(tree.read("right/sub/b.txt"), QByteArray("beta"));
 
-    const QStringList lines = rtfLines(protocol);
+    const QStringList lines = rtfTextLines(protocol);
     QCOMPARE(lines.mid(0, 4), (QStringList{text(1034).trimmed(), job, QString(), text(1016)}));
     const QString l = str(tree.path("left"));
     const QString r = str(tree.path("right"));
@@ -191,7 +172,7 @@ void TestBatchMode::relativeFilesUnderWorkingDirectory()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
-    const QStringList lines = rtfLines(str(tree.path("work/logs/run.rtf")));
+    const QStringList lines = rtfTextLines(str(tree.path("work/logs/run.rtf")));
     QCOMPARE(lines.mid(0, 4), (QStringList{text(1034).trimmed(), str(tree.path("work/job.syn")), text(1050),
                                            QString()}));
     QVERIFY(lines.contains(text(1004)));
@@ -215,7 +196,7 @@ void TestBatchMode::autoBatchBesideTheProgram()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
-    const QStringList lines = rtfLines(str(tree.path("program/AutoBatch.rtf")));
+    const QStringList lines = rtfTextLines(str(tree.path("program/AutoBatch.rtf")));
     QCOMPARE(lines.value(1), str(tree.path("program/AutoBatch.syn")));
 
     // /P puts the protocol elsewhere; /S wins over the automatic file.
@@ -223,7 +204,7 @@ void TestBatchMode::autoBatchBesideTheProgram()
     QVERIFY(writeJob(str(tree.path("other.syn")), tree.path("other-left"), tree.path("right")));
     result = runner.run({u"/P"_s + str(tree.path("p.rtf"))}, runner.path(), program);
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(rtfLines(str(tree.path("p.rtf"))).contains(str(tree.path("program/AutoBatch.syn"))));
+    QVERIFY(rtfTextLines(str(tree.path("p.rtf"))).contains(str(tree.path("program/AutoBatch.syn"))));
     result = runner.run({u"/S"_s + str(tree.path("other.syn"))}, runner.path(), program);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(tree.read("right/b.txt"), QByteArray("b"));
@@ -278,7 +259,7 @@ void TestBatchMode::unknownVersionIsTheProtocol()
     const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol, u"/A"_s});
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(rtfLines(protocol), textLines(1046));
+    QCOMPARE(rtfTextLines(protocol), textLines(1046));
     QVERIFY(tree.read("right/a.txt").isEmpty());
     QCOMPARE(runner.readShutdownLog(), u"1\n"_s);
 }
@@ -296,7 +277,7 @@ void TestBatchMode::identicalFolders()
     const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol});
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(rtfLines(protocol), textLines(1032));
+    QCOMPARE(rtfTextLines(protocol), textLines(1032));
     QCOMPARE(tree.list(), (QByteArrayList{"data/", "data/a.txt", "job.syn", "p.rtf"}));
 }
 
@@ -337,7 +318,7 @@ void TestBatchMode::displayThatCannotBeReached()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
-    QVERIFY(rtfLines(str(tree.path("x.rtf"))).contains(text(1004)));
+    QVERIFY(rtfTextLines(str(tree.path("x.rtf"))).contains(text(1004)));
 
     runner.environment().remove(u"DISPLAY"_s);
     runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);

@@ -1,0 +1,61 @@
+# cmake -DIN=<help.html> -DOUT=<file> -P OrdovixEmbedPictures.cmake
+#
+# Makes the help one self-contained file: every picture it names by a relative path
+# (src="...") is put into the page as a data: address. A picture that does not exist
+# (yet) takes its whole <figure> out of the page; one that is not in a figure stops the
+# build, since the page would show a broken picture.
+
+cmake_minimum_required(VERSION 3.22)
+
+file(READ "${IN}" html)
+get_filename_component(base "${IN}" DIRECTORY)
+set(out "")
+while(TRUE)
+  string(FIND "${html}" "src=\"" at)
+  if(at EQUAL -1)
+    break()
+  endif()
+  math(EXPR value_start "${at} + 5")
+  string(SUBSTRING "${html}" 0 ${value_start} before)
+  string(SUBSTRING "${html}" ${value_start} -1 rest)
+  string(FIND "${rest}" "\"" value_end)
+  string(SUBSTRING "${rest}" 0 ${value_end} value)
+  string(SUBSTRING "${rest}" ${value_end} -1 html)
+
+  if(value MATCHES "^(data|https?):")
+    string(APPEND out "${before}${value}")
+    continue()
+  endif()
+  set(file "${base}/${value}")
+  if(EXISTS "${file}")
+    if(value MATCHES "\\.svg$")
+      set(type "image/svg+xml")
+    elseif(value MATCHES "\\.png$")
+      set(type "image/png")
+    elseif(value MATCHES "\\.jpe?g$")
+      set(type "image/jpeg")
+    else()
+      message(FATAL_ERROR "${IN}: unknown picture type: ${value}")
+    endif()
+    execute_process(COMMAND base64 -w0 "${file}" OUTPUT_VARIABLE data RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${IN}: cannot read ${file}")
+    endif()
+    string(APPEND out "${before}data:${type};base64,${data}")
+    continue()
+  endif()
+
+  # Missing: drop the figure around it, both from what is written and what is left.
+  string(FIND "${before}" "<figure" figure_start REVERSE)
+  string(FIND "${before}" "</figure>" figure_closed REVERSE)
+  string(FIND "${html}" "</figure>" figure_end)
+  if(figure_start EQUAL -1 OR figure_closed GREATER figure_start OR figure_end EQUAL -1)
+    message(FATAL_ERROR "${IN}: picture not found: ${value}")
+  endif()
+  string(SUBSTRING "${before}" 0 ${figure_start} before)
+  math(EXPR figure_end "${figure_end} + 9")
+  string(SUBSTRING "${html}" ${figure_end} -1 html)
+  string(APPEND out "${before}")
+endwhile()
+string(APPEND out "${html}")
+file(WRITE "${OUT}" "${out}")
