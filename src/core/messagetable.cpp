@@ -100,8 +100,13 @@ QString MessageTable::text(int id)
     // A run whose source or target folder is missing (a folder without a path, an
     // unmounted volume): it would otherwise write outside the chosen tree.
     case 1113: return u"Gewähltes Quell- oder Zielverzeichnis ist nicht vorhanden!\nDie Synchronisation wird daher abgebrochen."_s;
+    // More reasons why the mirror deletion leaves an item alone: a look-up in the
+    // source failed otherwise than "not there" (the pass ends), a mount point.
+    case 1114: return u"Quelle nicht lesbar: %s: %s. Löschvorgang beendet"_s;
+    case 1115: return u"Ist ein Einhängepunkt"_s;
+    case 1116: return u"Enthält einen Einhängepunkt"_s;
     // Printing failed where no file names the cause (a printer refused the job).
-    case 1114: return u"Das Protokoll konnte nicht gedruckt werden."_s;
+    case 1117: return u"Das Protokoll konnte nicht gedruckt werden."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

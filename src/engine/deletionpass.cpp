@@ -7,6 +7,7 @@
 #include "todolist.h"
 
 #include <QHash>
+#include <cerrno>
 
 namespace {
 
@@ -14,6 +15,16 @@ constexpr int DeleteWordMessage = 1059;     // "Lösche       "
 constexpr int SourceMissingMessage = 1110;  // no source root to compare with
 constexpr int GuardedMessage = 1111;        // the source root or a folder holding it
 constexpr int OutsideTargetMessage = 1112;  // not below the target root
+constexpr int SourceUnreadableMessage = 1114; // a counterpart could not be looked up
+constexpr int MountPointMessage = 1115;     // a mount point inside the target
+constexpr int HoldsMountPointMessage = 1116; // a folder with a mount point below it
+
+// Only these mean "the source lacks it"; any other failure says nothing about the
+// source's content (no permission, a dropped share, a pulled stick).
+bool isMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
 
 QByteArray withoutTrailingSlash(QByteArray path)
 {
@@ -91,7 +102,7 @@ void DeletionPass::runNormal(const std::vector<FileListEntry> &targetEntries,
     }
 
     for (const FileListEntry &entry : targetEntries) {
-        if (!m_ctx.running())
+        if (!going())
             break;
         m_ctx.window.processEvents();
         if (selectedOnly && !sourceSelection[entry.isFolder ? 1 : 0].value(entry.name, false))
@@ -100,6 +111,9 @@ void DeletionPass::runNormal(const std::vector<FileListEntry> &targetEntries,
             continue;
         FileSystem::Info info;
         const bool known = m_fs.info(entry.path, info, FileSystem::WithoutAttributes);
+        if (m_ctx.isForeignEntry(FileSystem::parentPath(entry.path), sourceRoot, FileSystem::fileName(entry.path),
+                                 info.kind))
+            continue;
         if (info.kind == FileSystem::Kind::Folder)
             pruneFolder(entry.path, info, known, sourceRoot, false);
         else
@@ -160,13 +174,17 @@ void DeletionPass::pruneFolder(const QByteArray &folder, const FileSystem::Info 
     if (!manual && info.kind == FileSystem::Kind::Folder) {
         counterpart = FileSystem::joinPath(withoutTrailingSlash(sourceFolder), FileSystem::fileName(folder));
         FileSystem::Info c;
-        hasCounterpart = m_fs.info(counterpart, c, FileSystem::WithoutAttributes)
-            && c.kind == FileSystem::Kind::Folder && !isTargetRoot(c);
+        if (m_fs.info(counterpart, c, FileSystem::WithoutAttributes)) {
+            hasCounterpart = c.kind == FileSystem::Kind::Folder && !isTargetRoot(c);
+        } else if (const int error = m_fs.lastError(); !isMissing(error)) {
+            sourceUnreadable(folder, true, counterpart, error);
+            return;
+        }
     }
 
     if (hasCounterpart) {
         walk(folder, counterpart);
-    } else if (m_ctx.running()) {
+    } else if (going()) {
         if (m_ctx.testMode()) {
             ++m_ctx.stats.FilesSynced;
             m_lines.folderDeleteTest(folder);
@@ -174,6 +192,8 @@ void DeletionPass::pruneFolder(const QByteArray &folder, const FileSystem::Info 
         } else if (QString why; !mayDelete(folder, info, known, manual, true, why)) {
             ++m_ctx.stats.FoldersNotDeleted;
             m_lines.folderDeleteFailed(folder, why);
+        } else if (keepsMountPoints(folder)) {
+            // Lines written: the folder stays whole, its mounts with it.
         } else if (remove(folder)) {
             ++m_ctx.stats.FoldersDeleted;
             m_lines.folderDeleted(folder);
@@ -192,6 +212,8 @@ void DeletionPass::walk(const QByteArray &folder, const QByteArray &counterpart)
     if (!m_fs.listFolder(folder, entries))
         return; // passed over, as a folder that cannot be read
     for (const FileSystem::Entry &entry : entries) {
+        if (m_ctx.isForeignEntry(folder, counterpart, entry.name, entry.kind))
+            continue;
         const QByteArray path = FileSystem::joinPath(folder, entry.name);
         FileSystem::Info info;
         const bool known = m_fs.info(path, info, FileSystem::WithoutAttributes);
@@ -201,7 +223,7 @@ void DeletionPass::walk(const QByteArray &folder, const QByteArray &counterpart)
             pruneFolder(path, info, known, counterpart, false);
         else
             m_ctx.stats.BytesDeleted += pruneFile(path, info, counterpart, 0);
-        if (!m_ctx.running())
+        if (!going())
             break;
     }
 }
@@ -217,16 +239,23 @@ double DeletionPass::pruneFile(const QByteArray &file, const FileSystem::Info &i
     m_ctx.window.processEvents();
 
     bool toDelete = manual != 0;
+    bool unreadable = false;
     if (!toDelete) {
         // A link or any other non-folder entry of the name is a counterpart.
-        toDelete = !m_fs.fileExists(FileSystem::joinPath(withoutTrailingSlash(sourceFolder),
-                                                        FileSystem::fileName(file)));
+        const QByteArray counterpart = FileSystem::joinPath(withoutTrailingSlash(sourceFolder),
+                                                            FileSystem::fileName(file));
+        const FileSystem::Kind kind = m_fs.kind(counterpart);
+        if (kind == FileSystem::Kind::None && !isMissing(m_fs.lastError())) {
+            sourceUnreadable(file, false, counterpart, m_fs.lastError());
+            unreadable = true;
+        }
+        toDelete = !unreadable && (kind == FileSystem::Kind::None || kind == FileSystem::Kind::Folder);
         if (toDelete && m_ctx.options().Test)
             m_lines.fileDeleteTest(file);
     }
 
     double result = 0;
-    if (toDelete && m_ctx.running()) {
+    if (toDelete && going()) {
         if (m_ctx.testMode()) {
             ++m_ctx.stats.FilesSynced;
             addRow(file, false);
@@ -311,6 +340,12 @@ bool DeletionPass::mayDelete(const QByteArray &path, const FileSystem::Info &inf
         reason = MessageTable::text(OutsideTargetMessage);
         return false;
     }
+    // Another volume, or a folder bound in from elsewhere: its content is not the
+    // target's, whatever its path says.
+    if (known && info.mountRoot) {
+        reason = MessageTable::text(MountPointMessage);
+        return false;
+    }
     if (known && isGuarded(info)) {
         reason = MessageTable::text(GuardedMessage);
         return false;
@@ -333,6 +368,46 @@ bool DeletionPass::mayDelete(const QByteArray &path, const FileSystem::Info &inf
         }
     }
     return true;
+}
+
+bool DeletionPass::keepsMountPoints(const QByteArray &folder)
+{
+    const QList<QByteArray> mounts = m_fs.mountPointsWithin(folder);
+    if (mounts.isEmpty())
+        return false;
+    ++m_ctx.stats.FoldersNotDeleted;
+    m_lines.folderDeleteFailed(folder, MessageTable::text(HoldsMountPointMessage));
+    for (const QByteArray &mount : mounts) {
+        if (m_fs.kind(mount) == FileSystem::Kind::Folder) {
+            ++m_ctx.stats.FoldersNotDeleted;
+            m_lines.folderDeleteFailed(mount, MessageTable::text(MountPointMessage));
+        } else {
+            ++m_ctx.stats.FilesNotDeleted;
+            m_lines.fileDeleteFailed(mount, MessageTable::text(MountPointMessage));
+        }
+    }
+    return true;
+}
+
+void DeletionPass::sourceUnreadable(const QByteArray &item, bool folder, const QByteArray &counterpart, int error)
+{
+    // The source can no longer say what it lacks: everything still to come stays.
+    m_sourceFailed = true;
+    const QString reason = MessageTable::format(
+        SourceUnreadableMessage, {ProtocolFormat::path(counterpart), FileSystem::errorText(error).trimmed()});
+    if (folder) {
+        ++m_ctx.stats.FoldersNotDeleted;
+        m_lines.folderDeleteFailed(item, reason);
+    } else {
+        ++m_ctx.stats.FilesNotDeleted;
+        m_lines.fileDeleteFailed(item, reason);
+    }
+    m_ctx.status.showDeletionCounters();
+}
+
+bool DeletionPass::going() const
+{
+    return m_ctx.running() && !m_sourceFailed;
 }
 
 bool DeletionPass::remove(const QByteArray &path)

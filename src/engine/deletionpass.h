@@ -27,7 +27,12 @@ struct RunContext;
 //   never walk into it either);
 // - only items below the target root are deleted; a replayed row must still lie there
 //   without a link on the way;
-// - without a source root to compare with, nothing is deleted.
+// - without a source root to compare with, nothing is deleted;
+// - a counterpart is missing only when the source says it does not exist: any other
+//   failure of the look-up keeps the item (red line) and ends the pass;
+// - a mount point inside the target (a bind mount included) is never deleted nor
+//   entered by a deletion, and a folder holding one stays whole;
+// - our own temporary files and a volume's trash folders are no items.
 class DeletionPass
 {
 public:
@@ -76,6 +81,11 @@ private:
     // False when the item has to stay; `reason` then says why (empty: no reason shown).
     bool mayDelete(const QByteArray &path, const FileSystem::Info &info, bool known, bool manual,
                    bool folderStep, QString &reason);
+    // A folder to delete with mount points at or below it stays: lines for it and for
+    // each mount point. False when it holds none.
+    bool keepsMountPoints(const QByteArray &folder);
+    void sourceUnreadable(const QByteArray &item, bool folder, const QByteArray &counterpart, int error);
+    bool going() const;
     bool remove(const QByteArray &path);
     void addRow(const QByteArray &path, bool folder);
 
@@ -86,5 +96,6 @@ private:
     QByteArray m_canonicalTargetRoot; // links resolved; empty when it cannot be
     QList<Identity> m_guarded;        // source root and its ancestors
     bool m_haveTargetIdentity = false;
+    bool m_sourceFailed = false; // a look-up in the source failed: the pass ends
     Identity m_targetIdentity{};
 };

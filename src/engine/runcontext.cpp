@@ -6,3 +6,17 @@ bool RunContext::testMode() const
 {
     return options().Test && state.RunMode == RunState::Normal;
 }
+
+bool RunContext::isForeignEntry(const QByteArray &folder, const QByteArray &otherFolder, const QByteArray &name,
+                                FileSystem::Kind kind)
+{
+    if ((kind == FileSystem::Kind::File || kind == FileSystem::Kind::Link) && fs.isOwnTemporary(name)) {
+        if (!testMode()) {
+            // Older than the run: no copy of this run made it.
+            const QDateTime start = state.StartTime.isValid() ? state.StartTime : QDateTime::currentDateTime();
+            fs.removeStaleTemporary(FileSystem::joinPath(folder, name), FileSystem::fileTimeFromDateTime(start));
+        }
+        return true;
+    }
+    return fs.isVolumeTrash(folder, name) || (!otherFolder.isEmpty() && fs.isVolumeTrash(otherFolder, name));
+}

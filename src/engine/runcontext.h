@@ -1,13 +1,12 @@
 #pragma once
 
+#include "filesystem.h"
 #include "runstate.h"
 #include "runstatistics.h"
 #include "statusdisplay.h"
 #include "syncwindow.h"
 
 #include <functional>
-
-class FileSystem;
 
 // What the steps of one run share: the window, the file system, the counters and
 // the run state. It lives as long as the window; each run resets stats and state.
@@ -31,4 +30,12 @@ struct RunContext
     bool running() const { return state.RunMode != RunState::Idle; }
     // Test mode applies to normal runs only; a manual run always acts.
     bool testMode() const;
+
+    // An entry that belongs to neither tree, passed over by every walk without a word:
+    // a temporary file of our copies (one left behind by an earlier run is removed on
+    // the way, except in a test run) and the volume's trash folder in the root folder
+    // of a mount, on either side. `folder` holds the entry; `otherFolder` is the
+    // folder of the same place on the other side (it need not exist).
+    bool isForeignEntry(const QByteArray &folder, const QByteArray &otherFolder, const QByteArray &name,
+                        FileSystem::Kind kind);
 };

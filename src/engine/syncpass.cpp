@@ -79,6 +79,14 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
     m_rootDevice = root.device;
     m_rootInode = root.inode;
 
+    // An empty list may be a source root that cannot be read: that is no success.
+    if (sourceEntries.empty()) {
+        const QByteArray sourceRoot = m_ctx.window.selectedFolder(
+            m_ctx.state.Phase == RunState::SyncRightToLeft ? SyncWindow::Side::Right : SyncWindow::Side::Left);
+        if (QList<FileSystem::Entry> entries; !sourceRoot.isEmpty() && !m_fs.listFolder(sourceRoot, entries))
+            folderUnreadable(sourceRoot, m_fs.lastError());
+    }
+
     // While the walk lasts, entries are looked up inside their folders, not by path.
     m_fs.keepFoldersOpen(true);
     for (const FileListEntry &entry : sourceEntries) {
@@ -91,6 +99,9 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
             continue;
         // The entry as it is now, not as the list saw it; unreadable counts as a file.
         const FileSystem::Kind kind = m_fs.kind(entry.path);
+        if (m_ctx.isForeignEntry(FileSystem::parentPath(entry.path), targetRoot, FileSystem::fileName(entry.path),
+                                 kind))
+            continue;
         if (kind == FileSystem::Kind::Folder) {
             if (o.Folders)
                 WalkFolder(entry.path, targetRoot, false, true);
@@ -224,10 +235,14 @@ void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFol
 {
     m_ctx.window.processEvents();
     QList<FileSystem::Entry> entries;
-    if (!m_fs.listFolder(source, entries))
-        return; // a folder that cannot be read is passed over without a line
+    if (!m_fs.listFolder(source, entries)) {
+        folderUnreadable(source, m_fs.lastError());
+        return;
+    }
 
     for (const FileSystem::Entry &entry : entries) {
+        if (m_ctx.isForeignEntry(source, targetFolder, entry.name, entry.kind))
+            continue;
         const QByteArray path = FileSystem::joinPath(source, entry.name);
         if (entry.kind == FileSystem::Kind::Folder) {
             WalkFolder(path, targetFolder, false, false);
@@ -239,6 +254,14 @@ void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFol
         if (!m_ctx.running())
             break;
     }
+}
+
+void SyncPass::folderUnreadable(const QByteArray &folder, int error)
+{
+    // Its content is not synchronised: a failure, not a folder without content.
+    ++m_ctx.stats.FilesFailed;
+    m_lines.folderPassedOver(folder, FileSystem::errorText(error));
+    m_ctx.status.showSyncCounters();
 }
 
 bool SyncPass::isTargetRoot(const QByteArray &folder)
@@ -282,56 +305,58 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
     m_ctx.window.processEvents();
 
     bool result = false;
-    if (kind == FileSystem::Kind::Other) {
-        // Opening a fifo would block the run, reading a device would never end.
-        ++stats.FilesFailed;
-        m_lines.entryPassedOver(file, MessageTable::text(NoRegularFileMessage));
+    // A fifo, socket or device is never opened (a fifo would block the run, a device
+    // never end); it is a failure only where a regular file would have been copied.
+    const bool special = kind == FileSystem::Kind::Other;
+    const QByteArray target = FileSystem::joinPath(targetFolder, FileSystem::fileName(file));
+    int action = 0;
+    bool toCopy = false;
+    if (manualAction != 0) {
+        action = manualAction;
+        toCopy = true;
+        if (!m_fs.folderExists(targetFolder))
+            WalkFolder(targetFolder, targetFolder, true, true);
     } else {
-        const QByteArray target = FileSystem::joinPath(targetFolder, FileSystem::fileName(file));
-        int action = 0;
-        bool toCopy = false;
-        if (manualAction != 0) {
-            action = manualAction;
+        FileSystem::Info existing;
+        m_fs.info(target, existing, FileSystem::WithoutAttributes);
+        if (isFileLike(existing.kind)) {
+            if (o.Overwrite) {
+                action = EntryLines::UpdateAction;
+                toCopy = sourceIsNewer(file, existing.lastWriteTime);
+            }
+        } else if (o.Files) {
+            // Also when a folder stands there: the copy then fails with its reason.
+            action = EntryLines::CreateAction;
             toCopy = true;
-            if (!m_fs.folderExists(targetFolder))
-                WalkFolder(targetFolder, targetFolder, true, true);
-        } else {
-            FileSystem::Info existing;
-            m_fs.info(target, existing, FileSystem::WithoutAttributes);
-            if (isFileLike(existing.kind)) {
-                if (o.Overwrite) {
-                    action = EntryLines::UpdateAction;
-                    toCopy = sourceIsNewer(file, existing.lastWriteTime);
-                }
-            } else if (o.Files) {
-                // Also when a folder stands there: the copy then fails with its reason.
-                action = EntryLines::CreateAction;
-                toCopy = true;
-            }
-            if (toCopy && o.Test)
-                m_lines.fileCopyTest(action, file, targetFolder);
         }
+        if (toCopy && o.Test && !special)
+            m_lines.fileCopyTest(action, file, targetFolder);
+    }
 
+    if (special) {
         if (toCopy && m_ctx.running()) {
-            if (m_ctx.testMode()) {
-                ++stats.FilesSynced;
-                if (action == EntryLines::CreateAction)
-                    ++stats.FilesCreated;
-                ToDoRow row;
-                row.kind = action == EntryLines::CreateAction ? RowKind::CreateFile
-                                                              : RowKind::UpdateFile;
-                row.sourcePath = file;
-                row.actionText = MessageTable::text(action) + QLatin1Char(' ')
-                                 + MessageTable::text(1015);
-                row.targetFolder = targetFolder;
-                row.actionCode = action;
-                row.image = m_ctx.state.Phase;
-                m_ctx.window.toDoList().append(std::move(row));
-                bytes = FileSizeOf(file);
-                result = true;
-            } else {
-                result = copy(file, target, targetFolder, action, bytes);
-            }
+            ++stats.FilesFailed;
+            m_lines.entryPassedOver(file, MessageTable::text(NoRegularFileMessage));
+        }
+    } else if (toCopy && m_ctx.running()) {
+        if (m_ctx.testMode()) {
+            ++stats.FilesSynced;
+            if (action == EntryLines::CreateAction)
+                ++stats.FilesCreated;
+            ToDoRow row;
+            row.kind = action == EntryLines::CreateAction ? RowKind::CreateFile
+                                                          : RowKind::UpdateFile;
+            row.sourcePath = file;
+            row.actionText = MessageTable::text(action) + QLatin1Char(' ')
+                             + MessageTable::text(1015);
+            row.targetFolder = targetFolder;
+            row.actionCode = action;
+            row.image = m_ctx.state.Phase;
+            m_ctx.window.toDoList().append(std::move(row));
+            bytes = FileSizeOf(file);
+            result = true;
+        } else {
+            result = copy(file, target, targetFolder, action, bytes);
         }
     }
 

@@ -18,9 +18,11 @@ struct RunContext;
 // manual-selection list instead of walking.
 //
 // Links are never followed: a link is copied as a link with its own time, and never
-// entered. Fifos, sockets and devices get a red line and are passed over. The folder
-// that is the target root is never entered (nested roots such as /x and /x/backup
-// would otherwise copy without end).
+// entered. Fifos, sockets and devices are passed over, with a red line where a
+// regular file would have been copied. A source folder that cannot be read gets a red
+// line and counts as a failure. The folder that is the target root is never entered
+// (nested roots such as /x and /x/backup would otherwise copy without end); our own
+// temporary files and a volume's trash folders are no entries.
 class SyncPass
 {
 public:
@@ -72,6 +74,7 @@ private:
     bool createFolder(const QByteArray &source, const QByteArray &folder, bool ownAttributes);
     void walkEntries(const QByteArray &source, const QByteArray &targetFolder);
     bool isTargetRoot(const QByteArray &folder);
+    void folderUnreadable(const QByteArray &folder, int error);
     void stopForFullDisk();
     // The attribute word a copy or a created folder gets from its source's.
     quint32 attributesForCopy(bool known, quint32 sourceAttributes) const;

@@ -1,5 +1,6 @@
 #include "filesystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +26,26 @@ bool FileSystem::attributes(const QByteArray &path, quint32 &attributes)
         return false;
     attributes = i.attributes;
     return true;
+}
+
+bool FileSystem::isVolumeTrashName(const QByteArray &name)
+{
+    if (name == ".Trash")
+        return true;
+    static const QByteArray prefix(".Trash-");
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+        return false;
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool FileSystem::isVolumeTrash(const QByteArray &folder, const QByteArray &name)
+{
+    if (!isVolumeTrashName(name))
+        return false;
+    // Resolved: a root given as a link to a mount point is still that mount's root.
+    const QByteArray resolved = canonicalPath(folder);
+    Info i;
+    return !resolved.isEmpty() && info(resolved, i, WithoutAttributes) && i.mountRoot;
 }
 
 QString FileSystem::errorText(int error)

@@ -63,6 +63,8 @@ public:
         quint32 permissions = 0;  // mode bits 07777
         quint64 device = 0;
         quint64 inode = 0;
+        quint64 mountId = 0;    // the mount the entry is seen through; 0 when unknown
+        bool mountRoot = false; // the entry is the root of a mount: a mount point
     };
 
     enum InfoDetail { WithoutAttributes, WithAttributes };
@@ -140,8 +142,28 @@ public:
     virtual bool moveToTrash(const QByteArray &path) = 0;
     // Deletes the item for good; a folder with its content, never through a link (a
     // link inside is deleted as a link). Goes on after a failing entry and reports
-    // the first error.
+    // the first error. Never enters another mount, a bind mount of the same file
+    // system included: a mount point below stays whole (EXDEV), a mount point as the
+    // item itself is refused (EBUSY). moveToTrash refuses a folder holding one (EBUSY).
     virtual bool removePermanently(const QByteArray &path) = 0;
+
+    // Mount points at `path` or below it, spelt as continuations of `path`, in byte
+    // order. Empty when there are none, and when the mounts cannot be read
+    // (lastError() then says why).
+    virtual QList<QByteArray> mountPointsWithin(const QByteArray &path) = 0;
+
+    // A name the copy gives its temporary files (see copyFile). Such entries are no
+    // data of either tree.
+    virtual bool isOwnTemporary(const QByteArray &name) const = 0;
+    // Removes the temporary file (or link) at `path` when a copy left it behind: its
+    // name is ours, it last changed before `before` (FILETIME units) and no copy holds
+    // it. False, with lastError() EBUSY, for one still in use or too new.
+    virtual bool removeStaleTemporary(const QByteArray &path, qint64 before) = 0;
+
+    // ".Trash" or ".Trash-<uid>" in the root folder of a mount: the volume's trash
+    // (freedesktop.org), part of no tree. `folder` may be named through a link.
+    bool isVolumeTrash(const QByteArray &folder, const QByteArray &name);
+    static bool isVolumeTrashName(const QByteArray &name);
 
     // During a walk (on), an implementation may keep the folders it has just looked
     // into open, to find their entries by name instead of by the whole path; off lets

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -46,6 +47,12 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -109,7 +116,7 @@ QByteArray tempName()
 {
     static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray name(LocalFileSystem::TempPrefix);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < LocalFileSystem::TempSuffixLength; ++i)
         name += chars[QRandomGenerator::global()->bounded(int(sizeof chars - 1))];
     return name;
 }
@@ -145,95 +152,177 @@ int writeAllAt(int fd, const char *data, ssize_t size, off_t offset)
     return 0;
 }
 
-// Empties the folder open as `fd` (taken over and closed), never leaving it through a
-// link nor into another file system mounted below it (EXDEV: that mount stays whole).
-// Returns the first error; goes on after one.
-int removeContent(int fd, dev_t device)
+// Reads the entries of the folder open as `fd`, without "." and "..", in the order
+// the file system gives them. A kind the file system does not tell is looked up
+// without following links; an entry gone meanwhile is left out. Returns 0 or the
+// errno; what was read before a failure stays in `entries`.
+int readFolder(int fd, QList<FileSystem::Entry> &entries)
 {
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        const int e = errno;
-        ::close(fd);
-        return e;
-    }
-    // Read the whole level first: removing while reading is not reliable everywhere.
-    struct Item
-    {
-        QByteArray name;
-        bool folder;
-    };
-    std::vector<Item> items;
-    int first = 0;
+    // getdents64 straight into a buffer: the descriptor stays the caller's.
+    alignas(8) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent *d = ::readdir(dir);
-        if (!d) {
-            if (errno)
-                first = errno;
-            break;
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
         }
-        if ((d->d_name[0] == '.' && d->d_name[1] == 0)
-            || (d->d_name[0] == '.' && d->d_name[1] == '.' && d->d_name[2] == 0))
-            continue;
-        bool folder = d->d_type == DT_DIR;
-        if (d->d_type == DT_UNKNOWN) {
-            struct stat st;
-            folder = ::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        if (n == 0)
+            return 0;
+        for (ssize_t offset = 0; offset < n;) {
+            const auto *d = reinterpret_cast<const struct dirent64 *>(buffer + offset);
+            offset += d->d_reclen;
+            const char *name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            FileSystem::Kind k;
+            switch (d->d_type) {
+            case DT_REG: k = FileSystem::Kind::File; break;
+            case DT_DIR: k = FileSystem::Kind::Folder; break;
+            case DT_LNK: k = FileSystem::Kind::Link; break;
+            case DT_UNKNOWN: {
+                struct stat st;
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // gone since it was read
+                k = kindOfMode(st.st_mode);
+                break;
+            }
+            default: k = FileSystem::Kind::Other; break;
+            }
+            entries.append(FileSystem::Entry{QByteArray(name), k});
         }
-        items.push_back({QByteArray(d->d_name), folder});
     }
-    const int dfd = ::dirfd(dir);
-    bool openedUp = false;
-    // Unlinks, and when this folder refuses it, gives ourselves write permission on the
-    // folder (it is being deleted anyway) and tries once more.
-    const auto unlinkHere = [&](const char *name, int flags) {
-        if (::unlinkat(dfd, name, flags) == 0)
+}
+
+// Where an open folder lies. A bind mount shares the device of the file system it
+// shows, so only the mount id tells it from the folder it is mounted in.
+struct Placement
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    quint64 mountId = 0;
+    bool hasMountId = false;
+    bool mountRoot = false;
+};
+
+int placementOf(int fd, Placement &place)
+{
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_MNT_ID, &sx) != 0)
+        return errno;
+    place.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    place.inode = sx.stx_ino;
+    place.hasMountId = (sx.stx_mask & STATX_MNT_ID) != 0;
+    place.mountId = sx.stx_mnt_id;
+    place.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return 0;
+}
+
+bool onSameMount(const Placement &a, const Placement &b)
+{
+    return a.device == b.device && (!a.hasMountId || !b.hasMountId || a.mountId == b.mountId);
+}
+
+// Empties the folder open as `top` (taken over and closed), never leaving it through a
+// link nor into another mount below it, bind mounts included (EXDEV: that mount stays
+// whole). One folder is open at a time however deep the tree goes: the way back up is
+// "..", which must still be the folder that was left. Returns the first error; goes
+// on after one.
+int removeContent(int top)
+{
+    struct Level
+    {
+        QList<FileSystem::Entry> entries; // the whole level, read before removing
+        qsizetype next = 0;
+        QByteArray name; // in the level above
+        Placement place;
+        bool openedUp = false;
+    };
+    Fd fd(top);
+    int first = 0;
+    const auto note = [&first](int e) {
+        if (e && e != ENOENT && !first) // ENOENT: gone already, which is what we wanted
+            first = e;
+    };
+    std::vector<Level> levels(1);
+    if (const int e = placementOf(fd.get(), levels[0].place))
+        return e;
+    const Placement root = levels[0].place;
+    note(readFolder(fd.get(), levels[0].entries));
+
+    // Unlinks in the current folder, and when it refuses, gives ourselves write
+    // permission on it (it is being deleted anyway) and tries once more.
+    const auto unlinkHere = [&fd](Level &level, const char *name, int flags) {
+        if (::unlinkat(fd.get(), name, flags) == 0)
             return 0;
         const int e = errno;
         struct stat st;
-        if (e != EACCES || openedUp || ::fstat(dfd, &st) != 0 || st.st_uid != ::geteuid())
+        if (e != EACCES || level.openedUp || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())
             return e;
-        openedUp = true;
-        if (::fchmod(dfd, (st.st_mode & 07777) | S_IRWXU) != 0)
+        level.openedUp = true;
+        if (::fchmod(fd.get(), (st.st_mode & 07777) | S_IRWXU) != 0)
             return e;
-        return ::unlinkat(dfd, name, flags) == 0 ? 0 : errno;
+        return ::unlinkat(fd.get(), name, flags) == 0 ? 0 : errno;
     };
-    for (const Item &item : items) {
-        const char *name = item.name.constData();
-        int e = 0;
-        if (item.folder) {
-            int sub = ::openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0 && errno == EACCES) {
+
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next < level.entries.size()) {
+            const QByteArray name = level.entries.at(level.next).name;
+            const bool folder = level.entries.at(level.next).kind == FileSystem::Kind::Folder;
+            ++level.next;
+            if (!folder) {
+                note(unlinkHere(level, name.constData(), 0));
+                continue;
+            }
+            Fd sub(::openat(fd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub.get() < 0 && errno == EACCES) {
                 struct stat st;
-                if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
-                    && st.st_uid == ::geteuid() && ::fchmodat(dfd, name, (st.st_mode & 07777) | S_IRWXU, 0) == 0)
-                    sub = ::openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+                    && st.st_uid == ::geteuid()
+                    && ::fchmodat(fd.get(), name.constData(), (st.st_mode & 07777) | S_IRWXU, 0) == 0)
+                    sub.reset(::openat(fd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 else
                     errno = EACCES;
             }
-            struct stat subStat;
-            if (sub >= 0 && (::fstat(sub, &subStat) != 0 || subStat.st_dev != device)) {
-                ::close(sub);
-                sub = -1;
-                errno = EXDEV;
-            }
-            if (sub >= 0) {
-                e = removeContent(sub, device);
-                if (const int r = unlinkHere(name, AT_REMOVEDIR); r && !e)
-                    e = r;
-            } else if (errno == ELOOP || errno == ENOTDIR) {
+            if (sub.get() < 0) {
                 // Replaced by a link or file since it was read: delete that, never follow it.
-                e = unlinkHere(name, 0);
-            } else {
-                e = errno;
+                note(errno == ELOOP || errno == ENOTDIR ? unlinkHere(level, name.constData(), 0) : errno);
+                continue;
             }
-        } else {
-            e = unlinkHere(name, 0);
+            Level below;
+            below.name = name;
+            if (const int e = placementOf(sub.get(), below.place)) {
+                note(e);
+                continue;
+            }
+            if (below.place.mountRoot || !onSameMount(root, below.place)) {
+                note(EXDEV);
+                continue;
+            }
+            note(readFolder(sub.get(), below.entries));
+            fd.reset(sub.release());
+            levels.push_back(std::move(below)); // `level` is gone from here on
+            continue;
         }
-        if (e && e != ENOENT && !first) // ENOENT: gone already, which is what we wanted
-            first = e;
+        if (levels.size() == 1)
+            break;
+        const Placement &parent = levels[levels.size() - 2].place;
+        Fd up(::openat(fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        if (up.get() < 0 || ::fstat(up.get(), &st) != 0) {
+            note(errno);
+            return first;
+        }
+        if (st.st_dev != parent.device || st.st_ino != parent.inode) {
+            note(ESTALE); // moved away meanwhile: nothing above is ours to go on with
+            return first;
+        }
+        const QByteArray name = level.name;
+        levels.pop_back();
+        fd.reset(up.release());
+        note(unlinkHere(levels.back(), name.constData(), AT_REMOVEDIR));
     }
-    ::closedir(dir);
     return first;
 }
 
@@ -283,43 +372,9 @@ bool LocalFileSystem::listFolder(const QByteArray &folder, QList<Entry> &entries
     const int fd = ::openat(w.folder, w.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    // getdents64 straight into a buffer: the descriptor stays ours, so that the
-    // entries can then be looked up inside it (keepFoldersOpen).
-    alignas(8) char buffer[32768];
-    int error = 0;
-    for (;;) {
-        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t offset = 0; offset < n;) {
-            const auto *d = reinterpret_cast<const struct dirent64 *>(buffer + offset);
-            offset += d->d_reclen;
-            const char *name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            Kind k;
-            switch (d->d_type) {
-            case DT_REG: k = Kind::File; break;
-            case DT_DIR: k = Kind::Folder; break;
-            case DT_LNK: k = Kind::Link; break;
-            case DT_UNKNOWN: {
-                struct stat st;
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue; // gone since it was read
-                k = kindOfMode(st.st_mode);
-                break;
-            }
-            default: k = Kind::Other; break;
-            }
-            entries.append(Entry{QByteArray(name), k});
-        }
-    }
+    const int error = readFolder(fd, entries);
+    // The descriptor stays open, so that the entries can then be looked up inside it
+    // (keepFoldersOpen).
     if (!error && !folder.endsWith('/'))
         m_folders.adopt(folder, fd);
     else
@@ -351,7 +406,7 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
     const Where w = where(path);
     struct statx sx;
     if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO, &sx) != 0)
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_MNT_ID, &sx) != 0)
         return fail(errno);
     info.kind = kindOfMode(sx.stx_mode);
     info.size = qint64(sx.stx_size);
@@ -359,6 +414,8 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
     info.permissions = sx.stx_mode & 07777;
     info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     info.inode = sx.stx_ino;
+    info.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+    info.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (detail == WithAttributes) {
         quint32 a = 0;
         if (info.kind == Kind::Folder)
@@ -533,6 +590,9 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     }
     if (out.get() < 0)
         return EEXIST;
+    // Held until the file has its final name, so that a run cleaning up after a crash
+    // (removeStaleTemporary) leaves it alone. A fresh file: nobody else can hold it.
+    ::flock(out.get(), LOCK_EX | LOCK_NB);
 
     struct stat ost;
     int error = ::fstat(out.get(), &ost) == 0 ? 0 : errno;
@@ -568,6 +628,8 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         if (::futimens(out.get(), times) != 0)
             error = errno;
     }
+    // The lock belongs to the open file: a second descriptor keeps it past the close.
+    const Fd lock(::dup(out.get()));
     if (const int e = out.close(); e && !error)
         error = e;
     if (!error && ::renameat(to.folder, temp.constData(), to.folder, to.name) != 0)
@@ -698,6 +760,12 @@ bool LocalFileSystem::moveToTrash(const QByteArray &path)
         absolute = joinPath(QByteArray(cwd), path);
         std::free(cwd);
     }
+    // A rename would take a mount inside the folder along into the trash.
+    struct stat st;
+    if (::lstat(absolute.constData(), &st) != 0)
+        return fail(errno);
+    if (S_ISDIR(st.st_mode) && !mountPointsWithin(absolute).isEmpty())
+        return fail(EBUSY);
     const int e = Trash::move(absolute);
     return e ? fail(e) : succeed();
 }
@@ -717,10 +785,77 @@ bool LocalFileSystem::removePermanently(const QByteArray &path)
         fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    const int e = removeContent(fd, st.st_dev);
+    // A mount point itself: emptying it would empty the mounted volume.
+    if (Placement place; placementOf(fd, place) == 0 && place.mountRoot) {
+        ::close(fd);
+        return fail(EBUSY);
+    }
+    const int e = removeContent(fd);
     if (::rmdir(path.constData()) != 0)
         return fail(e ? e : errno);
     return succeed();
+}
+
+QList<QByteArray> LocalFileSystem::mountPointsWithin(const QByteArray &path)
+{
+    const QByteArray resolved = canonicalPath(path);
+    if (resolved.isEmpty())
+        return {};
+    const QList<MountTable::Mount> mounts = MountTable::current();
+    if (mounts.isEmpty()) {
+        setLastError(ENOENT); // no /proc
+        return {};
+    }
+    const QByteArray below = resolved.endsWith('/') ? resolved : resolved + '/';
+    QList<QByteArray> found;
+    for (const MountTable::Mount &m : mounts) {
+        if (m.mountPoint == resolved)
+            found.append(path);
+        else if (m.mountPoint.startsWith(below))
+            found.append(joinPath(path, m.mountPoint.mid(below.size())));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    setLastError(0);
+    return found;
+}
+
+bool LocalFileSystem::isOwnTemporary(const QByteArray &name) const
+{
+    const qsizetype prefix = qstrlen(TempPrefix);
+    if (name.size() != prefix + TempSuffixLength || !name.startsWith(TempPrefix))
+        return false;
+    return std::all_of(name.cbegin() + prefix, name.cend(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool LocalFileSystem::removeStaleTemporary(const QByteArray &path, qint64 before)
+{
+    m_freshCopy = {};
+    if (!isOwnTemporary(fileName(path)))
+        return fail(EINVAL);
+    const Where w = where(path);
+    struct statx sx;
+    if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_CTIME, &sx) != 0)
+        return fail(errno);
+    // The change time, which a copy cannot set back: the data time is the source's.
+    if (fileTimeFromUnix(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec) >= before)
+        return fail(EBUSY);
+    if (S_ISLNK(sx.stx_mode))
+        return ::unlinkat(w.folder, w.name, 0) == 0 ? succeed() : fail(errno);
+    if (!S_ISREG(sx.stx_mode))
+        return fail(EINVAL);
+    const Fd fd(::openat(w.folder, w.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return fail(errno);
+    if (st.st_ino != sx.stx_ino)
+        return fail(EBUSY); // replaced meanwhile
+    // A copy in progress holds it locked.
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    return ::unlinkat(w.folder, w.name, 0) == 0 ? succeed() : fail(errno);
 }
 
 bool LocalFileSystem::isFat(const QByteArray &path)

@@ -22,6 +22,9 @@ public:
                   const qint32 *cancel) override;
     bool moveToTrash(const QByteArray &path) override;
     bool removePermanently(const QByteArray &path) override;
+    QList<QByteArray> mountPointsWithin(const QByteArray &path) override;
+    bool isOwnTemporary(const QByteArray &name) const override;
+    bool removeStaleTemporary(const QByteArray &path, qint64 before) override;
     bool isFat(const QByteArray &path) override;
     QByteArray mountPoint(const QByteArray &path) override;
     QByteArray canonicalPath(const QByteArray &path) override;
@@ -39,8 +42,10 @@ public:
     // milliseconds but a large file needs few calls.
     static constexpr qint64 CopyChunk = 1 << 20;
     static constexpr qint64 MaxCopyChunk = qint64(1) << 27;
-    // Prefix of the temporary file a copy writes before renaming it over the target.
+    // Name of the temporary file a copy writes before renaming it over the target: the
+    // prefix and six letters or digits. The copy holds an flock on it until the rename.
     static constexpr const char *TempPrefix = ".~ordovix-";
+    static constexpr int TempSuffixLength = 6;
 
 private:
     // Where the last component of a path is looked up: the handle of its folder and

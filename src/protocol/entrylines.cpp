@@ -137,3 +137,9 @@ void EntryLines::entryPassedOver(const QByteArray &path, const QString &reason)
     write(ProtocolColour::Red, errorPrefix() + QString(13, QLatin1Char(' ')), ProtocolFormat::path(path),
           reasonSuffix(reason), true);
 }
+
+void EntryLines::folderPassedOver(const QByteArray &folder, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + QString(13, QLatin1Char(' ')), ProtocolFormat::folderPath(folder),
+          reasonSuffix(reason), true);
+}

@@ -51,6 +51,8 @@ public:
     // An entry that is neither file, folder nor link (fifo, socket, device), passed
     // over: "Fehler bei: ", 13 blanks in place of an action word, the path, " (reason)".
     void entryPassedOver(const QByteArray &path, const QString &reason);
+    // The same for a folder that cannot be read: its path with a trailing "/".
+    void folderPassedOver(const QByteArray &folder, const QString &reason);
 
     const ProtocolSwitch &protocolSwitch() const { return m_switch; }
 

@@ -207,7 +207,7 @@ bool ProtocolView::print(QPrinter &printer, QString *error)
     printer.setDocName(MessageTable::text(1000));
     auto fail = [&] {
         if (error) {
-            *error = printer.outputFileName().isEmpty() ? MessageTable::text(1114)
+            *error = printer.outputFileName().isEmpty() ? MessageTable::text(1117)
                                                         : ProtocolFile::cannotCreateText(printer.outputFileName());
         }
         return false;

@@ -4,15 +4,18 @@
 #include "runcontext.h"
 #include "syncoptions.h"
 #include "testmain.h"
+#include "tmpfsmounts.h"
 #include "todolist.h"
 #include "trash.h"
 #include "treefixture.h"
+#include "unprivilegedchild.h"
 
 #include "../protocol/protocoldump.h"
 
 #include <QSignalSpy>
 #include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using Side = SyncWindow::Side;
@@ -21,13 +24,33 @@ Q_DECLARE_METATYPE(Tweak)
 
 namespace {
 
-// The local file system, counting deletions, with a trash that can be made to fail.
+// The local file system, counting deletions, with a trash that can be made to fail
+// and look-ups below one folder that can be made to fail (as on a dropped share).
 class TestFileSystem : public LocalFileSystem
 {
 public:
     bool trashFails = false;
     int trashCalls = 0;
     int permanentCalls = 0;
+    QByteArray failLookupsBelow;
+    int lookupError = EIO;
+
+    bool info(const QByteArray &path, Info &i, InfoDetail detail) override
+    {
+        if (lookupFails(path)) {
+            i = Info();
+            return fail(lookupError);
+        }
+        return LocalFileSystem::info(path, i, detail);
+    }
+    Kind kind(const QByteArray &path) override
+    {
+        if (lookupFails(path)) {
+            setLastError(lookupError);
+            return Kind::None;
+        }
+        return LocalFileSystem::kind(path);
+    }
 
     bool moveToTrash(const QByteArray &path) override
     {
@@ -38,6 +61,12 @@ public:
     {
         ++permanentCalls;
         return LocalFileSystem::removePermanently(path);
+    }
+
+private:
+    bool lookupFails(const QByteArray &path) const
+    {
+        return !failLookupsBelow.isEmpty() && path.startsWith(failLookupsBelow + '/');
     }
 };
 
@@ -160,6 +189,25 @@ void clearTrash(FileSystem &fs)
         QVERIFY(fs.removePermanently(Trash::homeTrash()));
 }
 
+// Every file below the folder with its content, for a before-and-after comparison.
+QByteArrayList snapshot(const QByteArray &folder)
+{
+    TreeFixture tree(folder);
+    QByteArrayList out;
+    for (const QByteArray &entry : tree.list())
+        out.append(entry.endsWith('/') ? entry : entry + '=' + tree.read(entry));
+    return out;
+}
+
+// The lines and the deletion counters of a pass, as text (a child process sends them).
+QByteArray outcome(Rig &rig)
+{
+    const RunStatistics &s = rig.ctx.stats;
+    return rig.lines().join(u'\n').toUtf8() + "\n#"
+        + QByteArray::number(s.FilesDeleted) + ' ' + QByteArray::number(s.FoldersDeleted) + ' '
+        + QByteArray::number(s.FilesNotDeleted) + ' ' + QByteArray::number(s.FoldersNotDeleted);
+}
+
 } // namespace
 
 class TestDeletionPass : public QObject
@@ -180,6 +228,10 @@ private Q_SLOTS:
     void nestedRoots_data();
     void nestedRoots();
     void missingSourceDeletesNothing();
+    void sourceLookupFailsDeletesNothing_data();
+    void sourceLookupFailsDeletesNothing();
+    void mountPointsStay_data();
+    void mountPointsStay();
     void passDoesNothingUnlessAsked_data();
     void passDoesNothingUnlessAsked();
 
@@ -465,6 +517,142 @@ void TestDeletionPass::missingSourceDeletesNothing()
     COMPARE_LINES(rig.lines(),
                   QStringList{tpl("R.|Fehler bei: Lösche       {}/**R**/ (Quellordner nicht gefunden: {}/gone)")});
     QCOMPARE(rig.ctx.stats.FoldersNotDeleted, 1);
+}
+
+void TestDeletionPass::sourceLookupFailsDeletesNothing_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<bool>("recycleBin");
+    for (const bool recycleBin : {false, true}) {
+        const char *mode = recycleBin ? ", to the trash" : ", for good";
+        // A share that drops: the look-ups in one source folder fail with EIO.
+        QTest::newRow(QByteArray("injected EIO" + QByteArray(mode)).constData()) << QByteArray("eio") << recycleBin;
+        // Source root mode 0700 of another user; the pass runs as an ordinary user.
+        QTest::newRow(QByteArray("unsearchable source root" + QByteArray(mode)).constData())
+            << QByteArray("root") << recycleBin;
+        // A source folder loses its permissions while the pass is under way.
+        QTest::newRow(QByteArray("source folder unreadable midway" + QByteArray(mode)).constData())
+            << QByteArray("midway") << recycleBin;
+    }
+}
+
+void TestDeletionPass::sourceLookupFailsDeletesNothing()
+{
+    QFETCH(QByteArray, how);
+    QFETCH(bool, recycleBin);
+    Rig rig;
+    rig.options().RecycleBin = recycleBin;
+    QByteArray result;
+    QByteArrayList after;
+    QStringList lines;
+    QByteArray counts; // files and folders deleted, files and folders not deleted
+    const QString denied = FileSystem::errorText(EACCES);
+
+    if (how == "eio") {
+        QVERIFY(rig.build({"L/a=1", "L/docs/keep=k", "R/a=1", "R/docs/keep=k", "R/docs/old=o", "R/z_extra=z"}));
+        rig.fs.failLookupsBelow = rig.tree.path("L/docs");
+        rig.run();
+        result = outcome(rig);
+        after = {"a=1", "docs/", "docs/keep=k", "docs/old=o", "z_extra=z"};
+        lines = {tpl("R.|Fehler bei: Lösche       {}/R/docs/**keep** (Quelle nicht lesbar: {}/L/docs/keep: ")
+                 + FileSystem::errorText(EIO) + u". Löschvorgang beendet)"_s};
+        counts = "0 0 1 0";
+    } else {
+        if (!UnprivilegedChild::available())
+            QSKIP("needs root to run the pass as an ordinary user");
+        QVERIFY(::chmod(rig.tree.root().constData(), 0755) == 0);
+        QVERIFY(rig.tree.folder("data")); // the child's trash
+        QVERIFY(UnprivilegedChild::handOver(rig.tree.path("data")));
+        if (how == "root") {
+            QVERIFY(rig.build({"L/a=1", "L/docs/", "R/a=1", "R/b=2", "R/docs/x=3"}));
+            QVERIFY(::chmod(rig.source.constData(), 0700) == 0); // still root's
+            after = {"a=1", "b=2", "docs/", "docs/x=3"};
+            lines = {tpl("R.|Fehler bei: Lösche       {}/R/**a** (Quelle nicht lesbar: {}/L/a: ") + denied
+                     + u". Löschvorgang beendet)"_s};
+            counts = "0 0 1 0";
+        } else {
+            QVERIFY(rig.build({"L/docs/keep=k", "R/a_extra=x", "R/docs/keep=k", "R/docs/old=o", "R/z_extra=z"}));
+            QVERIFY(UnprivilegedChild::handOver(rig.source));
+            const QByteArray gone = rig.target + "/a_extra";
+            const QByteArray docs = rig.source + "/docs";
+            rig.window.onPumpUntil([&rig, gone, docs] {
+                return rig.fs.kind(gone) == FileSystem::Kind::None && ::chmod(docs.constData(), 0) == 0;
+            });
+            after = {"docs/", "docs/keep=k", "docs/old=o", "z_extra=z"};
+            lines = {tpl("F.|Ok bei    : Lösche       {}/R/**a_extra**"),
+                     tpl("R.|Fehler bei: Lösche       {}/R/docs/**keep** (Quelle nicht lesbar: {}/L/docs/keep: ")
+                         + denied + u". Löschvorgang beendet)"_s};
+            counts = "1 0 1 0";
+        }
+        QVERIFY(UnprivilegedChild::handOver(rig.target));
+        const QByteArray dataHome = rig.tree.path("data");
+        QVERIFY(UnprivilegedChild::run(
+            [&rig, dataHome] {
+                qputenv("XDG_DATA_HOME", dataHome);
+                rig.run();
+                return outcome(rig);
+            },
+            result));
+        // The one item deleted before the failure shows that the trash works for the user.
+        if (recycleBin && how == "midway")
+            QCOMPARE(TreeFixture::listTree(dataHome + "/Trash/files"), QByteArrayList{"a_extra"});
+    }
+
+    QCOMPARE(snapshot(rig.target), after);
+    const qsizetype hash = result.lastIndexOf('#');
+    QStringList got = QString::fromUtf8(result.left(hash)).split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : got)
+        line.replace(QFile::decodeName(rig.tree.root()), u"{}"_s);
+    COMPARE_LINES(got, lines);
+    QCOMPARE(result.mid(hash + 1), counts);
+}
+
+void TestDeletionPass::mountPointsStay_data()
+{
+    QTest::addColumn<bool>("recycleBin");
+    QTest::newRow("for good") << false;
+    QTest::newRow("to the trash") << true;
+}
+
+void TestDeletionPass::mountPointsStay()
+{
+    QFETCH(bool, recycleBin);
+    Rig rig;
+    rig.options().RecycleBin = recycleBin;
+    // Outside the target: a tree bound into it at three places (a bind mount has the
+    // device number of its file system, so only the mount tells it apart).
+    QVERIFY(rig.build({"outside/a=1", "outside/b/sub/c=2", "R/plain/f=3", "R/del1/", "R/del2/sub/", "R/del3/sub/",
+                       "R/del4/"}));
+    const QByteArrayList outside = snapshot(rig.tree.path("outside"));
+    TmpfsMounts mounts;
+    if (!mounts.bind(rig.tree.path("outside"), rig.tree.path("R/del1/bound")))
+        QSKIP(qPrintable(u"mounting is not permitted here: "_s + FileSystem::errorText(mounts.error())));
+    QVERIFY(mounts.mount(rig.tree.path("R/del2/sub/vol")));
+    QVERIFY(mounts.bind(rig.tree.path("outside/b"), rig.tree.path("R/del3/sub/bound2")));
+    QVERIFY(mounts.mount(rig.tree.path("R/del4/vol2")));
+    QVERIFY(mounts.bind(rig.tree.path("outside"), rig.tree.path("R/mnt")));
+    QVERIFY(rig.build({"R/del2/sub/vol/v=4", "R/del4/vol2/w=5"}));
+    rig.run();
+
+    const QString fail = u"R.|Fehler bei: Lösche       {}/R/"_s;
+    COMPARE_LINES(rig.lines(), (QStringList{fail + u"**del1**/ (Enthält einen Einhängepunkt)"_s,
+                                            fail + u"del1/**bound**/ (Ist ein Einhängepunkt)"_s,
+                                            fail + u"**del2**/ (Enthält einen Einhängepunkt)"_s,
+                                            fail + u"del2/sub/**vol**/ (Ist ein Einhängepunkt)"_s,
+                                            fail + u"**del3**/ (Enthält einen Einhängepunkt)"_s,
+                                            fail + u"del3/sub/**bound2**/ (Ist ein Einhängepunkt)"_s,
+                                            fail + u"**del4**/ (Enthält einen Einhängepunkt)"_s,
+                                            fail + u"del4/**vol2**/ (Ist ein Einhängepunkt)"_s,
+                                            fail + u"**mnt**/ (Ist ein Einhängepunkt)"_s,
+                                            tpl("F.|Ok bei    : Lösche       {}/R/**plain**/")}));
+    QCOMPARE(snapshot(rig.tree.path("outside")), outside);
+    QCOMPARE(snapshot(rig.tree.path("R/del2/sub/vol")), QByteArrayList{"v=4"});
+    QCOMPARE(snapshot(rig.tree.path("R/del4/vol2")), QByteArrayList{"w=5"});
+    QCOMPARE(snapshot(rig.tree.path("R/del1/bound")), outside);
+    const QByteArrayList trashed = recycleBin ? QByteArrayList{"plain/", "plain/f"} : QByteArrayList{};
+    QCOMPARE(TreeFixture::listTree(Trash::homeTrash() + "/files"), trashed);
+    const RunStatistics &s = rig.ctx.stats;
+    QCOMPARE((QList<int>{s.FoldersDeleted, s.FoldersNotDeleted}), (QList<int>{1, 9}));
 }
 
 void TestDeletionPass::passDoesNothingUnlessAsked_data()

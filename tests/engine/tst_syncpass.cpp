@@ -17,11 +17,22 @@ namespace {
 constexpr qint64 Base = 1700000000; // an even second, in Unix and in FILETIME counting
 constexpr qint64 Ms = 1000000;      // nanoseconds
 
-// The local file system with an injected full disk for the copy of one file name.
+// The local file system with an injected full disk for the copy of one file name, and
+// folders that cannot be listed (as root, permissions would not stop the test).
 class TestFileSystem : public LocalFileSystem
 {
 public:
     QByteArray fullDiskFor;
+    QByteArrayList unreadable;
+
+    bool listFolder(const QByteArray &folder, QList<Entry> &entries) override
+    {
+        if (unreadable.contains(folder)) {
+            entries.clear();
+            return fail(EACCES);
+        }
+        return LocalFileSystem::listFolder(folder, entries);
+    }
 
     bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
                   const qint32 *cancel) override
@@ -151,7 +162,9 @@ private Q_SLOTS:
     void replayStoppedRemovesAllCheckedSyncRows();
 
     void linksCopiedAsLinks();
+    void fifosPassedOver_data();
     void fifosPassedOver();
+    void unreadableSourceFolders();
     void nestedRootsNeverEntered_data();
     void nestedRootsNeverEntered();
     void fullDiskStopsRun_data();
@@ -719,21 +732,80 @@ void TestSyncPass::linksCopiedAsLinks()
     QCOMPARE(rig.lines(), QStringList());
 }
 
+void TestSyncPass::fifosPassedOver_data()
+{
+    QTest::addColumn<bool>("files");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<int>("targetAge"); // a regular file R/sub/pipe2 this much older (<0: newer); 0: none
+    QTest::addColumn<QByteArrayList>("failed"); // where a regular file would have been copied
+
+    QTest::newRow("files on") << true << true << 0 << QByteArrayList{"pipe", "sub/pipe2"};
+    QTest::newRow("files and overwrite off") << false << false << 0 << QByteArrayList{};
+    QTest::newRow("overwrite only, older file in the target") << false << true << 10 << QByteArrayList{"sub/pipe2"};
+    QTest::newRow("overwrite only, newer file in the target") << false << true << -10 << QByteArrayList{};
+    QTest::newRow("files only, a file in the target") << true << false << 10 << QByteArrayList{"pipe"};
+}
+
 void TestSyncPass::fifosPassedOver()
 {
+    QFETCH(bool, files);
+    QFETCH(bool, overwrite);
+    QFETCH(int, targetAge);
+    QFETCH(QByteArrayList, failed);
     Rig rig;
     QVERIFY(rig.tree.fifo("L/pipe"));
     QVERIFY(rig.tree.fifo("L/sub/pipe2"));
+    QVERIFY(rig.tree.setTime("L/sub/pipe2", Base));
+    if (targetAge != 0) {
+        QVERIFY(rig.tree.file("R/sub/pipe2", "file"));
+        QVERIFY(rig.tree.setTime("R/sub/pipe2", Base - targetAge));
+    }
+    rig.options().Files = files;
+    rig.options().Overwrite = overwrite;
     rig.run();
+
     const QString reason = u" (Keine reguläre Datei (Pipe, Socket oder Gerät))"_s;
     const QString prefix = u"Fehler bei: "_s + QString(13, u' ');
+    QStringList expected;
+    if (failed.contains("pipe"))
+        expected.append(red(prefix + rig.l("pipe") + reason));
+    if (targetAge == 0)
+        expected.append(green(OkCreate + rig.r("sub/")));
+    if (failed.contains("sub/pipe2"))
+        expected.append(red(prefix + rig.l("sub/pipe2") + reason));
+    QCOMPARE(rig.lines(), expected);
+    QCOMPARE(rig.ctx.stats.FilesFailed, int(failed.size()));
+    QCOMPARE(rig.rightTree(), targetAge == 0 ? QByteArrayList{"sub/"} : QByteArrayList({"sub/", "sub/pipe2"}));
+}
+
+void TestSyncPass::unreadableSourceFolders()
+{
+    Rig rig;
+    QVERIFY(rig.tree.file("L/a.txt", "a"));
+    QVERIFY(rig.tree.file("L/locked/inner.txt", "never seen"));
+    QVERIFY(rig.tree.file("L/open/b.txt", "b"));
+    rig.fs.unreadable = {rig.tree.path("L/locked")};
+    rig.run();
+
+    const QString reason = u" ("_s + FileSystem::errorText(EACCES) + u")"_s;
+    const QString prefix = u"Fehler bei: "_s + QString(13, u' ');
     QCOMPARE(rig.lines(), QStringList({
-                              red(prefix + rig.l("pipe") + reason),
-                              green(OkCreate + rig.r("sub/")),
-                              red(prefix + rig.l("sub/pipe2") + reason),
+                              green(OkCreate + rig.l("a.txt") + In + rig.r()),
+                              green(OkCreate + rig.r("locked/")),
+                              red(prefix + rig.l("locked/") + reason),
+                              green(OkCreate + rig.r("open/")),
+                              green(OkCreate + rig.l("open/b.txt") + In + rig.r("open")),
                           }));
-    QCOMPARE(rig.ctx.stats.FilesFailed, 2);
-    QCOMPARE(rig.rightTree(), QByteArrayList({"sub/"}));
+    QCOMPARE(rig.ctx.stats.FilesFailed, 1);
+    QCOMPARE(rig.rightTree(), QByteArrayList({"a.txt", "locked/", "open/", "open/b.txt"}));
+
+    // The source root itself: its list comes out empty, which must not pass for success.
+    Rig rootRig;
+    QVERIFY(rootRig.tree.file("L/a.txt", "a"));
+    rootRig.fs.unreadable = {rootRig.left};
+    rootRig.run();
+    QCOMPARE(rootRig.lines(), QStringList{red(prefix + rootRig.l() + u"/"_s + reason)});
+    QCOMPARE(rootRig.ctx.stats.FilesFailed, 1);
 }
 
 void TestSyncPass::nestedRootsNeverEntered_data()

@@ -14,6 +14,9 @@
 #include "treefixture.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using Side = SyncWindow::Side;
 using Button = SyncWindow::Button;
@@ -96,6 +99,8 @@ private Q_SLOTS:
     void nestedFolders_data();
     void nestedFolders();
     void fullRunProtocol();
+    void volumeTrashFolders();
+    void staleTemporaryFiles();
 };
 
 void TestSyncRun::headlessWindow()
@@ -812,6 +817,100 @@ void TestSyncRun::fullRunProtocol()
     QCOMPARE(rig.win.endSounds(), 1);
     QVERIFY(!rig.engine.state().RunButton.has_value());
     QCOMPARE(rig.win.controlState(), SyncWindow::ControlState::Idle);
+}
+
+void TestSyncRun::volumeTrashFolders()
+{
+    // A stick as the right folder: deleting into the trash makes its .Trash-<uid>, and
+    // an administrator may have made a .Trash. Both are the volume's, not the tree's.
+    TreeFixture tree;
+    QVERIFY(tree.file("left/keep.txt", "k"));
+    QVERIFY(tree.folder("left/sub"));
+    TmpfsMounts volume;
+    if (!volume.mount(tree.path("stick")))
+        QSKIP(qPrintable(QStringLiteral("mounting a tmpfs is not permitted here: ")
+                         + FileSystem::errorText(volume.error())));
+    const QByteArray ownTrash = ".Trash-" + QByteArray::number(::getuid());
+    QVERIFY(tree.file("stick/old.txt", "o"));
+    QVERIFY(tree.file("stick/.Trash/note", "the administrator's, not sticky"));
+    QVERIFY(tree.file("stick/sub/" + ownTrash + "/x", "below the root: content like any other"));
+    Rig rig(tree.path("left"), tree.path("stick"));
+    SyncOptions &o = rig.win.options();
+    o.Delete = true;
+    o.RecycleBin = true;
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+    const QByteArrayList onStick = TreeFixture::listTree(tree.path("stick"));
+    QVERIFY(onStick.contains(ownTrash + "/files/old.txt"));
+    QVERIFY(onStick.contains(ownTrash + "/files/" + ownTrash + "/x"));
+    QVERIFY(onStick.contains(".Trash/note"));
+    QCOMPARE(rig.engine.statistics().FilesDeleted, 1);
+    QCOMPARE(rig.engine.statistics().FoldersDeleted, 1);
+
+    // Again: nothing to delete, not even the trash.
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+    QCOMPARE(rig.engine.statistics().deletionTotal(), 0);
+    QCOMPARE(rig.engine.statistics().actionTotal(), 0);
+    QCOMPARE(TreeFixture::listTree(tree.path("stick")), onStick);
+
+    // From the stick to the left: neither listed by a test run nor copied.
+    o.Test = true;
+    rig.win.scriptAnswers({Button::Yes}); // the stick is a whole volume
+    QVERIFY(rig.click(SyncDirection::RightToLeft));
+    QCOMPARE(rig.win.toDoList().rowCount(), 0);
+    o.Test = false;
+    rig.win.scriptAnswers({Button::Yes});
+    QVERIFY(rig.click(SyncDirection::RightToLeft));
+    QCOMPARE(TreeFixture::listTree(tree.path("left")), (QByteArrayList{"keep.txt", "sub/"}));
+    QCOMPARE(rig.engine.statistics().actionTotal(), 0);
+    QCOMPARE(rig.win.unscriptedQuestions(), 0);
+}
+
+void TestSyncRun::staleTemporaryFiles()
+{
+    // Copies killed half-way left their temporary files on both sides; one more is
+    // still being written by a copy of another run (it holds the file locked).
+    TreeFixture tree;
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.file("left/.~ordovix-AbC123", "half a copy"));
+    QVERIFY(tree.file("left/sub/.~ordovix-xyz789", "another half"));
+    QVERIFY(tree.link("left/.~ordovix-LnK000", "a.txt"));
+    QVERIFY(tree.file("left/.~ordovix-Locked", "being copied"));
+    QVERIFY(tree.file("left/.~ordovix-notes.txt", "not a name of ours: data"));
+    QVERIFY(tree.file("right/.~ordovix-old111", "left in the target"));
+    const int busy = ::open(tree.path("left/.~ordovix-Locked").constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(busy >= 0 && ::flock(busy, LOCK_EX) == 0);
+    // Change times are coarse: make sure the run starts later than the files changed.
+    QTest::qWait(20);
+    Rig rig(tree.path("left"), tree.path("right"));
+    SyncOptions &o = rig.win.options();
+    o.Delete = true;
+    o.RecycleBin = true;
+
+    // A test run lists none of them and removes nothing.
+    o.Test = true;
+    const QByteArrayList before = tree.list();
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+    QByteArrayList listed;
+    for (const ToDoRow &row : rig.win.toDoList().rows())
+        listed.append(FileSystem::fileName(row.sourcePath.endsWith('/') ? row.sourcePath.chopped(1) : row.sourcePath));
+    QCOMPARE(listed, (QByteArrayList{".~ordovix-notes.txt", "a.txt", "sub"}));
+    QCOMPARE(tree.list(), before);
+
+    o.Test = false;
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+    ::close(busy);
+    QCOMPARE(tree.list(), (QByteArrayList{"left/", "left/.~ordovix-Locked", "left/.~ordovix-notes.txt", "left/a.txt",
+                                          "left/sub/", "right/", "right/.~ordovix-notes.txt", "right/a.txt",
+                                          "right/sub/"}));
+    const RunStatistics &s = rig.engine.statistics();
+    QCOMPARE(s.FilesExamined, 2);
+    QCOMPARE(s.FilesSynced, 2);
+    QCOMPARE(s.FilesFailed + s.deletionTotal(), 0);
+    for (const QString &line : lineTexts(rig.win.protocol())) {
+        for (const char *temp : {"AbC123", "xyz789", "LnK000", "Locked", "old111"})
+            QVERIFY2(!line.contains(QLatin1String(temp)), qPrintable(line));
+    }
 }
 
 ORDOVIX_TEST_MAIN(TestSyncRun)

@@ -7,6 +7,9 @@
 #include "treefixture.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -77,6 +80,12 @@ private Q_SLOTS:
     void trashFailureDeletesNothing();
     void nonUtf8Name();
     void removePermanentlyTree();
+    void removeDeepTree();
+    void mountsNeverEntered();
+    void ownTemporaryFiles_data();
+    void ownTemporaryFiles();
+    void staleTemporaryFiles();
+    void volumeTrashFolders();
     void sameFolder();
     void smallVolume();
 };
@@ -579,6 +588,175 @@ void TestLocalFileSystem::removePermanentlyTree()
     QCOMPARE(t.list(), QByteArrayList{});
     QVERIFY(!t.fs().removePermanently(t.path("neighbour")));
     QCOMPARE(t.fs().lastError(), ENOENT);
+}
+
+void TestLocalFileSystem::removeDeepTree()
+{
+    // A thousand levels with a descriptor limit far below: one folder open at a time.
+    TreeFixture t;
+    TmpfsMounts fast; // where it can be, in memory: some disks take milliseconds per folder
+    fast.mount(t.path("volume"));
+    QVERIFY(t.folder("volume/top"));
+    QVERIFY(t.file("volume/neighbour", "n"));
+    // Built level by level from the one above: by whole paths it would take seconds.
+    int fd = ::open(t.path("volume/top").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 1000 && fd >= 0; ++level) {
+        if (level % 100 == 0)
+            ::close(::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        const int below = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = below;
+    }
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    struct rlimit old;
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+    struct rlimit low = old;
+    low.rlim_cur = 64;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+    const bool removed = t.fs().removePermanently(t.path("volume/top"));
+    const int error = t.fs().lastError();
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    QVERIFY2(removed, qPrintable(FileSystem::errorText(error)));
+    QCOMPARE(TreeFixture::listTree(t.path("volume")), QByteArrayList{"neighbour"});
+}
+
+void TestLocalFileSystem::mountsNeverEntered()
+{
+    TreeFixture t;
+    QVERIFY(t.file("outside/a", "1"));
+    QVERIFY(t.file("outside/b/c", "2"));
+    QVERIFY(t.file("victim/f", "3"));
+    QVERIFY(t.folder("victim/sub"));
+    const QByteArrayList outside = TreeFixture::listTree(t.path("outside"));
+    TmpfsMounts mounts;
+    if (!mounts.bind(t.path("outside"), t.path("victim/bound")))
+        QSKIP(qPrintable(QStringLiteral("mounting is not permitted here: ") + FileSystem::errorText(mounts.error())));
+    QVERIFY(mounts.mount(t.path("victim/sub/vol")));
+    QVERIFY(t.file("victim/sub/vol/v", "4"));
+    LocalFileSystem &fs = t.fs();
+
+    // Seen through the bind mount: same device, another mount.
+    FileSystem::Info inside, bound, folder;
+    QVERIFY(fs.info(t.path("outside/a"), inside, FileSystem::WithoutAttributes));
+    QVERIFY(fs.info(t.path("victim/bound/a"), bound, FileSystem::WithoutAttributes));
+    QVERIFY(fs.info(t.path("victim/bound"), folder, FileSystem::WithoutAttributes));
+    QCOMPARE(bound.device, inside.device);
+    QVERIFY(bound.mountId != inside.mountId);
+    QVERIFY(folder.mountRoot && !bound.mountRoot && !inside.mountRoot);
+    QCOMPARE(fs.mountPointsWithin(t.path("victim")),
+             (QList<QByteArray>{t.path("victim/bound"), t.path("victim/sub/vol")}));
+    QCOMPARE(fs.mountPointsWithin(t.path("victim/bound")), QList<QByteArray>{t.path("victim/bound")});
+    QCOMPARE(fs.mountPointsWithin(t.path("outside")), QList<QByteArray>{});
+
+    // Not into the trash with the mounts inside, nor a mount point for good.
+    QVERIFY(!fs.moveToTrash(t.path("victim")));
+    QCOMPARE(fs.lastError(), EBUSY);
+    QVERIFY(!fs.moveToTrash(t.path("victim/sub")));
+    QCOMPARE(fs.lastError(), EBUSY);
+    QVERIFY(!fs.removePermanently(t.path("victim/bound")));
+    QCOMPARE(fs.lastError(), EBUSY);
+    QCOMPARE(TreeFixture::listTree(Trash::homeTrash() + "/files"), QByteArrayList{});
+
+    // For good: everything but the mounts goes, they stay whole.
+    QVERIFY(!fs.removePermanently(t.path("victim")));
+    QCOMPARE(fs.lastError(), EXDEV);
+    QCOMPARE(TreeFixture::listTree(t.path("outside")), outside);
+    QCOMPARE(TreeFixture::listTree(t.path("victim")), (QByteArrayList{"bound/", "bound/a", "bound/b/", "bound/b/c",
+                                                                       "sub/", "sub/vol/", "sub/vol/v"}));
+}
+
+void TestLocalFileSystem::ownTemporaryFiles_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("ours") << QByteArray(".~ordovix-aZ09xy") << true;
+    QTest::newRow("too short") << QByteArray(".~ordovix-aZ09x") << false;
+    QTest::newRow("too long") << QByteArray(".~ordovix-aZ09xyz") << false;
+    QTest::newRow("a user's name") << QByteArray(".~ordovix-notes.txt") << false;
+    QTest::newRow("not a letter") << QByteArray(".~ordovix-aZ09x.") << false;
+    QTest::newRow("without the dot") << QByteArray("~ordovix-aZ09xyz") << false;
+}
+
+void TestLocalFileSystem::ownTemporaryFiles()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, ours);
+    LocalFileSystem fs;
+    QCOMPARE(fs.isOwnTemporary(name), ours);
+}
+
+void TestLocalFileSystem::staleTemporaryFiles()
+{
+    TreeFixture t;
+    QVERIFY(t.file(".~ordovix-stale1", "left by a crash"));
+    QVERIFY(t.link(".~ordovix-link01", "somewhere"));
+    QVERIFY(t.file(".~ordovix-inuse1", "being written"));
+    QVERIFY(t.file(".~ordovix-notes.txt", "a user's"));
+    QVERIFY(t.folder(".~ordovix-folder"));
+    LocalFileSystem &fs = t.fs();
+    const int busy = ::open(t.path(".~ordovix-inuse1").constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(busy >= 0 && ::flock(busy, LOCK_EX) == 0);
+    QTest::qWait(20); // change times are coarse
+    const qint64 now = FileSystem::fileTimeFromDateTime(QDateTime::currentDateTime());
+    const qint64 earlier = now - 3600 * FileSystem::FileTimeUnitsPerSecond;
+
+    QVERIFY(!fs.removeStaleTemporary(t.path(".~ordovix-stale1"), earlier)); // newer than the run
+    QCOMPARE(fs.lastError(), EBUSY);
+    QVERIFY(!fs.removeStaleTemporary(t.path(".~ordovix-inuse1"), now));
+    QCOMPARE(fs.lastError(), EBUSY);
+    QVERIFY(!fs.removeStaleTemporary(t.path(".~ordovix-notes.txt"), now));
+    QVERIFY(!fs.removeStaleTemporary(t.path(".~ordovix-folder"), now));
+    QVERIFY(fs.removeStaleTemporary(t.path(".~ordovix-stale1"), now));
+    QVERIFY(fs.removeStaleTemporary(t.path(".~ordovix-link01"), now));
+    ::close(busy);
+    QCOMPARE(t.list(), (QByteArrayList{".~ordovix-folder/", ".~ordovix-inuse1", ".~ordovix-notes.txt"}));
+
+    // A copy holds its temporary file locked until it has its name.
+    QVERIFY(t.file("src", QByteArray(3 * LocalFileSystem::CopyChunk, 'x')));
+    QVERIFY(t.folder("dst"));
+    QByteArrayList seen;
+    int lockedWhileCopying = 0;
+    const auto progress = [&](qint64, qint64) {
+        for (const QByteArray &name : tempFilesIn(t.path("dst"))) {
+            seen.append(name);
+            const int fd = ::open(t.path("dst/" + name).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+                ++lockedWhileCopying;
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(!fs.removeStaleTemporary(t.path("dst/" + name), now + 3600 * FileSystem::FileTimeUnitsPerSecond));
+        }
+    };
+    QVERIFY(fs.copyFile(t.path("src"), t.path("dst/copy"), progress, nullptr));
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(lockedWhileCopying, seen.size());
+    QCOMPARE(TreeFixture::listTree(t.path("dst")), QByteArrayList{"copy"});
+}
+
+void TestLocalFileSystem::volumeTrashFolders()
+{
+    QVERIFY(FileSystem::isVolumeTrashName(".Trash"));
+    QVERIFY(FileSystem::isVolumeTrashName(".Trash-0"));
+    QVERIFY(FileSystem::isVolumeTrashName(".Trash-1000"));
+    QVERIFY(!FileSystem::isVolumeTrashName(".Trash-"));
+    QVERIFY(!FileSystem::isVolumeTrashName(".Trash-1000x"));
+    QVERIFY(!FileSystem::isVolumeTrashName(".trash"));
+    QVERIFY(!FileSystem::isVolumeTrashName("Trash"));
+
+    TreeFixture t;
+    TmpfsMounts volume;
+    if (!volume.mount(t.path("stick")))
+        QSKIP(qPrintable(QStringLiteral("mounting is not permitted here: ") + FileSystem::errorText(volume.error())));
+    QVERIFY(t.folder("stick/.Trash-0"));
+    QVERIFY(t.folder("stick/sub/.Trash-0"));
+    QVERIFY(t.link("to-stick", "stick"));
+    LocalFileSystem &fs = t.fs();
+    QVERIFY(fs.isVolumeTrash(t.path("stick"), ".Trash-0"));
+    QVERIFY(fs.isVolumeTrash(t.path("stick"), ".Trash")); // not there yet: the name is the volume's
+    QVERIFY(fs.isVolumeTrash(t.path("to-stick"), ".Trash-0"));
+    QVERIFY(!fs.isVolumeTrash(t.path("stick/sub"), ".Trash-0"));
+    QVERIFY(!fs.isVolumeTrash(t.path("stick"), "sub"));
 }
 
 void TestLocalFileSystem::sameFolder()

@@ -24,3 +24,17 @@ bool TmpfsMounts::mount(const QByteArray &folder, const QByteArray &size)
     m_points.append(folder);
     return true;
 }
+
+bool TmpfsMounts::bind(const QByteArray &from, const QByteArray &folder)
+{
+    if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST) {
+        m_error = errno;
+        return false;
+    }
+    if (::mount(from.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        m_error = errno;
+        return false;
+    }
+    m_points.append(folder);
+    return true;
+}
