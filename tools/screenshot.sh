@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Screenshots of the window: builds Ordovix, starts it under Xvfb with a window
 # manager and a private home, drives a test run of a small tree through the
-# accessibility bus and saves PNGs of the pages (default: docs/screenshots).
+# accessibility bus and saves PNGs of the pages (default: data/screenshots, where the
+# help and the metainfo take them from).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$(realpath -m "${1:-$root/docs/screenshots}")"
+out="$(realpath -m "${1:-$root/data/screenshots}")"
 packages=(xvfb openbox xdotool imagemagick python3-pyatspi at-spi2-core dbus fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
@@ -32,6 +33,12 @@ for f in 2024/Urlaub/Strand.jpg 2024/Urlaub/Berge.jpg 2025/Geburtstag.jpg Dokume
 done
 cp "$left/Liste.txt" "$right/Liste.txt"; touch -d '2020-01-01' "$right/Liste.txt"
 echo alt > "$right/2024/Alt.txt"
+
+# German dates and numbers, as our users see them.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
+fi
+locale -a 2>/dev/null | grep -qi '^de_DE.utf8$' && export LANG=de_DE.UTF-8 LANGUAGE=de
 
 export DISPLAY=:97
 Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp &

@@ -54,8 +54,11 @@ def set_path(app, name, path):
 
 
 def shot(path):
+    """The program's window, as the user sees it (without the desktop around it)."""
     time.sleep(0.8)
-    subprocess.run(["import", "-window", "root", path], check=True)
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Ordovix"],
+                            capture_output=True, text=True, check=True).stdout.split()[0]
+    subprocess.run(["import", "-window", window, path], check=True)
 
 
 def main():
@@ -65,18 +68,17 @@ def main():
     set_path(app, "Linker Ordner", left)
     set_path(app, "Rechter Ordner", right)
     # Select the entries of the left list so the panes show something chosen.
-    shot(f"{out}/sync-before.png")
     press(find(app, "Testmodus"))
     press(find(app, "Links nach rechts synchronisieren"))
     time.sleep(2)
     click_centre(find(app, "Synchronisation", [pyatspi.ROLE_PAGE_TAB]))
-    shot(f"{out}/sync.png")
+    shot(f"{out}/synchronisation.png")
     click_centre(find(app, "Protokoll", [pyatspi.ROLE_PAGE_TAB]))
-    shot(f"{out}/protocol.png")
+    shot(f"{out}/protokoll.png")
     click_centre(find(app, "Manuelle Auswahl", [pyatspi.ROLE_PAGE_TAB]))
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
-    shot(f"{out}/manual.png")
+    shot(f"{out}/manuelle-auswahl.png")
 
 
 if __name__ == "__main__":

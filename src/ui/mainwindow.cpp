@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "centringsplitter.h"
 #include "filesystem.h"
+#include "helpfile.h"
 #include "hintdisplay.h"
 #include "manualselectionview.h"
 #include "messagebox.h"
@@ -151,7 +152,10 @@ MainWindow::MainWindow(FileSystem &fs, QWidget *parent)
     setMinimumSize(1000, 500);
     resize(1000, 600);
     setWindowTitle(SettingsFile::BuildCaption(QString()));
-    setWindowIcon(QIcon(u":/icons/ordovix-256.png"_s));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/ordovix-%1.png"_s.arg(size));
+    setWindowIcon(icon);
 
     HintDisplay::install();
     createActions();
@@ -287,7 +291,7 @@ void MainWindow::createToolBar()
     m_toolBar->setFloatable(true);
     m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_toolBar->setIconSize(QSize(20, 20));
+    m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->toggleViewAction()->setVisible(false);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
@@ -1083,15 +1087,7 @@ void MainWindow::HelpContentsClick()
 
 QString MainWindow::helpFile() const
 {
-    // Beside the program with ".html", else the installed documentation.
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    const QString beside = program.absolutePath() + u'/' + program.completeBaseName() + u".html"_s;
-    if (QFileInfo(beside).isFile())
-        return beside;
-    const QString installed = program.absolutePath() + u"/../share/doc/ordovix/ordovix.html"_s;
-    if (QFileInfo(installed).isFile())
-        return QFileInfo(installed).canonicalFilePath();
-    return {};
+    return HelpFile::locate();
 }
 
 void MainWindow::bringToFront()
