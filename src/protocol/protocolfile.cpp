@@ -114,7 +114,9 @@ bool ProtocolFile::write(const QByteArray &data, const QString &fileName, QStrin
     QSaveFile file(fileName);
     // No direct-write fallback: a file that cannot be replaced whole is not touched.
     file.setDirectWriteFallback(false);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    // flush() before commit(): Qt 6.4's commit() reports success after a buffered
+    // write failed (disk full) and puts the empty file in place of the old one.
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush() && file.commit())
         return true;
     file.cancelWriting();
     if (error)

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "protocolfile.h"
+#include "tmpfsmounts.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -188,6 +189,40 @@ private Q_SLOTS:
                  QStringList());
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{u"Ordner"_s});
+    }
+
+    // A full disk: the write fails only when the buffered bytes reach the disk, and
+    // the old file must still be there afterwards, whole.
+    void fullDiskKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        TmpfsMounts mounts;
+        const QString volume = dir.filePath(u"voll"_s);
+        if (!mounts.mount(QFile::encodeName(volume), "64k"))
+            QSKIP("cannot mount a tmpfs (not root?)");
+        const QString file = volume + u"/Protokoll.rtf"_s;
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write("altes Protokoll"), 15);
+            old.close();
+            QFile filler(volume + u"/filler"_s);
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        Protocol protocol;
+        for (int i = 0; i < 200; ++i)
+            protocol.add(u"Ok bei    : Erzeuge      /quelle/datei-%1.txt  in  /ziel"_s.arg(i));
+        QString error;
+        QVERIFY(!ProtocolFile::saveRtf(protocol, file, &error));
+        QCOMPARE(error, u"Datei "_s + file + u" kann nicht erstellt werden"_s);
+        QVERIFY(!ProtocolFile::savePlainText(protocol, file, u"\n"_s, &error));
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("altes Protokoll"));
+        QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), (QStringList{u"filler"_s, u"Protokoll.rtf"_s}));
     }
 
     void plainText()
