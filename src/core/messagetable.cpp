@@ -100,6 +100,8 @@ QString MessageTable::text(int id)
     // A run whose source or target folder is missing (a folder without a path, an
     // unmounted volume): it would otherwise write outside the chosen tree.
     case 1113: return u"Gewähltes Quell- oder Zielverzeichnis ist nicht vorhanden!\nDie Synchronisation wird daher abgebrochen."_s;
+    // Printing failed where no file names the cause (a printer refused the job).
+    case 1114: return u"Das Protokoll konnte nicht gedruckt werden."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

@@ -3,7 +3,10 @@
 #include <QWidget>
 
 class Protocol;
+class ProtocolDelegate;
+class ProtocolListView;
 class ProtocolModel;
+class QAction;
 class QListView;
 class QMenu;
 class QPrinter;
@@ -22,6 +25,15 @@ public:
 
     QListView *listView() const;
     QMenu *contextMenu() const;
+    ProtocolModel *model() const { return m_model; }
+
+    // The menu's actions (object names Loeschen1, Drucken1, Speichernunter1,
+    // Kopieren1, Allesmarkieren1).
+    QAction *clearAction() const { return m_clear; }
+    QAction *printAction() const { return m_print; }
+    QAction *saveAction() const { return m_save; }
+    QAction *copyAction() const { return m_copy; }
+    QAction *selectAllAction() const { return m_selectAll; }
 
     // The selected lines as plain text, one per line.
     QString selectedText() const;
@@ -43,4 +55,21 @@ public:
 Q_SIGNALS:
     // A box or dialog is about to open / has closed (the window uses it for tests).
     void errorShown(const QString &text);
+
+private:
+    void updateActions();
+    void rowsArrived(int first, int last);
+    void showError(const QString &text);
+
+    Protocol &m_protocol;
+    ProtocolModel *m_model = nullptr;
+    ProtocolDelegate *m_delegate = nullptr;
+    ProtocolListView *m_list = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_clear = nullptr;
+    QAction *m_print = nullptr;
+    QAction *m_save = nullptr;
+    QAction *m_copy = nullptr;
+    QAction *m_selectAll = nullptr;
+    QString m_saveFolder;
 };
