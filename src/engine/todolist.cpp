@@ -30,7 +30,7 @@ void ToDoList::setAllChecked(bool checked)
 {
     for (ToDoRow &r : m_rows)
         r.checked = checked;
-    Q_EMIT reset();
+    Q_EMIT allChecksChanged();
 }
 
 bool ToDoList::anyRowChecked() const

@@ -47,6 +47,8 @@ public:
 Q_SIGNALS:
     void rowAppended(int index);
     void rowChanged(int index);
+    // setAllChecked: every row's tick may have changed; the rows stay as they are.
+    void allChecksChanged();
     void selectionChanged(int index);
     void reset();
 

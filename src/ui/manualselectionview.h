@@ -14,12 +14,17 @@ class ManualSelectionView : public QTreeView
     Q_OBJECT
 
 public:
+    static constexpr int ActionColumnWidth = 100;
+
     explicit ManualSelectionView(ToDoList &list, QWidget *parent = nullptr);
 
     ToDoListModel *toDoModel() const;
     // Columns 0 and 2 fitted to their content once (after a run), never continuously.
     void fitColumns();
     void setChecksLocked(bool locked);
+    bool checksLocked() const;
+
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     void checksChanged();
@@ -27,4 +32,12 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void showRow(int row);
+    int fittedWidth(int column) const;
+    QList<int> selectedRows() const;
+
+    ToDoListModel *m_model = nullptr;
+    int m_pressedKey = 0; // Enter or Delete whose press this view saw
 };

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QTimer>
+#include <array>
 
 class ToDoList;
 
@@ -8,11 +12,18 @@ class ToDoList;
 // "Zielordner". Row n is row n of the ToDoList (one truth: a tick goes through
 // ToDoList::setChecked). Paths stay bytes in the list; only display decodes.
 // Images by the phase that produced the row.
+//
+// A test run appends rows by the hundred thousand, and each insertion makes a tree
+// view lay out all its rows again; so appended rows become rows of the model in
+// batches, as the protocol's lines do (see ProtocolModel).
 class ToDoListModel : public QAbstractItemModel
 {
     Q_OBJECT
 
 public:
+    enum Column { SourceColumn, ActionColumn, TargetColumn, ColumnCount };
+    static constexpr int DefaultFlushInterval = 50; // ms
+
     explicit ToDoListModel(ToDoList &list, QObject *parent = nullptr);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -28,7 +39,34 @@ public:
     void setChecksLocked(bool locked);
     bool checksLocked() const { return m_locked; }
 
+    ToDoList &list() const { return m_list; }
+    // Ticks or unticks the given rows as one change of the view (not one per row).
+    void setRowsChecked(const QList<int> &rows, bool checked);
+    // The picture of a row made by `phase` (0..3).
+    QIcon image(int phase) const;
+
+    // Turns the rows appended since the last batch into rows of the model now.
+    void flush();
+    int pendingRows() const;
+    void setFlushInterval(int milliseconds);
+    int flushInterval() const { return m_interval; }
+
+Q_SIGNALS:
+    // A tick changed (one row, several, or all).
+    void checksChanged();
+
 private:
+    void rowAppended();
+    void rowChanged(int index);
+    void allChecksChanged();
+    void listReset();
+
     ToDoList &m_list;
     bool m_locked = false;
+    bool m_bulk = false;
+    int m_rows = 0;
+    int m_interval = DefaultFlushInterval;
+    QTimer m_flushTimer;
+    QElapsedTimer m_sinceFlush;
+    std::array<QIcon, 4> m_images;
 };

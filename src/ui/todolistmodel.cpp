@@ -1,0 +1,236 @@
+#include "todolistmodel.h"
+
+#include "todolist.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ImageSize = 16;
+
+// The pictures are drawn here: a bare X server has no icon theme to take them from.
+// 0 and 1: an arrow in the direction of the sync pass; 2 and 3: a red cross for a
+// deletion, with a small mark on the side of the folder it deletes in.
+QIcon drawImage(int phase)
+{
+    QPixmap pixmap(ImageSize, ImageSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool towardsRight = phase == 0 || phase == 2;
+    if (phase < 2) {
+        QPainterPath arrow;
+        arrow.moveTo(1.5, 6);
+        arrow.lineTo(8.5, 6);
+        arrow.lineTo(8.5, 2.5);
+        arrow.lineTo(14.5, 8);
+        arrow.lineTo(8.5, 13.5);
+        arrow.lineTo(8.5, 10);
+        arrow.lineTo(1.5, 10);
+        arrow.closeSubpath();
+        if (!towardsRight)
+            arrow = QTransform(-1, 0, 0, 1, ImageSize, 0).map(arrow);
+        painter.setPen(QPen(QColor(0x00, 0x50, 0x00), 1));
+        painter.setBrush(QColor(0x00, 0xA0, 0x00));
+        painter.drawPath(arrow);
+    } else {
+        painter.setPen(QPen(QColor(0xE0, 0x00, 0x00), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(4, 3), QPointF(12, 11));
+        painter.drawLine(QPointF(12, 3), QPointF(4, 11));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x40, 0x40, 0x40));
+        const qreal x = towardsRight ? 11 : 5;
+        const qreal tip = towardsRight ? 4 : -4;
+        painter.drawPolygon(QPolygonF({QPointF(x, 12), QPointF(x + tip, 14), QPointF(x, 16)}));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ToDoListModel::ToDoListModel(ToDoList &list, QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_list(list)
+    , m_rows(list.rowCount())
+{
+    for (int phase = 0; phase < int(m_images.size()); ++phase)
+        m_images[size_t(phase)] = drawImage(phase);
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &ToDoListModel::flush);
+    connect(&list, &ToDoList::rowAppended, this, &ToDoListModel::rowAppended);
+    connect(&list, &ToDoList::rowChanged, this, &ToDoListModel::rowChanged);
+    connect(&list, &ToDoList::allChecksChanged, this, &ToDoListModel::allChecksChanged);
+    connect(&list, &ToDoList::reset, this, &ToDoListModel::listReset);
+}
+
+QModelIndex ToDoListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rows || column < 0 || column >= ColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex ToDoListModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int ToDoListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int ToDoListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QIcon ToDoListModel::image(int phase) const
+{
+    return m_images[size_t(qBound(0, phase, int(m_images.size()) - 1))];
+}
+
+QVariant ToDoListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return {};
+    const ToDoRow &row = m_list.row(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        switch (index.column()) {
+        case SourceColumn: return QFile::decodeName(row.sourcePath);
+        case ActionColumn: return row.actionText;
+        case TargetColumn: return QFile::decodeName(row.targetFolder);
+        }
+        break;
+    case Qt::CheckStateRole:
+        if (index.column() == SourceColumn)
+            return row.checked ? Qt::Checked : Qt::Unchecked;
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == SourceColumn)
+            return image(row.image);
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+bool ToDoListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (m_locked || role != Qt::CheckStateRole || !index.isValid() || index.column() != SourceColumn
+        || index.row() >= m_rows)
+        return false;
+    m_list.setChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ToDoListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == SourceColumn && !m_locked)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant ToDoListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case SourceColumn: return u"Quellpfad"_s;
+    case ActionColumn: return u"Nötige Aktion"_s;
+    case TargetColumn: return u"Zielordner"_s;
+    }
+    return {};
+}
+
+void ToDoListModel::setChecksLocked(bool locked)
+{
+    m_locked = locked;
+}
+
+void ToDoListModel::setRowsChecked(const QList<int> &rows, bool checked)
+{
+    if (m_locked || rows.isEmpty())
+        return;
+    m_bulk = true;
+    int first = m_rows;
+    int last = -1;
+    for (int row : rows) {
+        if (row < 0 || row >= m_rows)
+            continue;
+        m_list.setChecked(row, checked);
+        first = qMin(first, row);
+        last = qMax(last, row);
+    }
+    m_bulk = false;
+    if (last >= first)
+        Q_EMIT dataChanged(index(first, SourceColumn), index(last, SourceColumn), {Qt::CheckStateRole});
+    Q_EMIT checksChanged();
+}
+
+void ToDoListModel::flush()
+{
+    m_flushTimer.stop();
+    const int total = m_list.rowCount();
+    if (total > m_rows) {
+        beginInsertRows({}, m_rows, total - 1);
+        m_rows = total;
+        endInsertRows();
+    }
+    m_sinceFlush.start();
+}
+
+int ToDoListModel::pendingRows() const
+{
+    return m_list.rowCount() - m_rows;
+}
+
+void ToDoListModel::setFlushInterval(int milliseconds)
+{
+    m_interval = qMax(int(DefaultFlushInterval), milliseconds);
+}
+
+void ToDoListModel::rowAppended()
+{
+    if (m_flushTimer.isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_interval;
+    m_flushTimer.start(int(qBound<qint64>(0, qint64(m_interval) - since, qint64(m_interval))));
+}
+
+void ToDoListModel::rowChanged(int index)
+{
+    if (m_bulk)
+        return;
+    if (index < m_rows)
+        Q_EMIT dataChanged(this->index(index, SourceColumn), this->index(index, SourceColumn), {Qt::CheckStateRole});
+    Q_EMIT checksChanged();
+}
+
+void ToDoListModel::allChecksChanged()
+{
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0, SourceColumn), index(m_rows - 1, SourceColumn), {Qt::CheckStateRole});
+    Q_EMIT checksChanged();
+}
+
+void ToDoListModel::listReset()
+{
+    m_flushTimer.stop();
+    beginResetModel();
+    m_rows = m_list.rowCount();
+    endResetModel();
+    Q_EMIT checksChanged();
+}
