@@ -270,10 +270,13 @@ void TestProtocolView::copiesSelectedLines()
     m_view->copyAction()->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), m_protocol->plainText().chopped(1));
 
-    // "Alles &markieren" takes lines that have not become rows yet.
+    // Ctrl+A and "Alles &markieren" take lines that have not become rows yet.
     m_protocol->add(u"neu"_s);
-    m_view->selectAllAction()->trigger();
+    QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
     QVERIFY(m_view->selectedText().endsWith(u"\nneu"_s));
+    m_protocol->add(u"neuer"_s);
+    m_view->selectAllAction()->trigger();
+    QVERIFY(m_view->selectedText().endsWith(u"\nneu\nneuer"_s));
 }
 
 void TestProtocolView::contextMenuEnabling_data()
