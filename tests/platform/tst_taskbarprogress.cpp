@@ -1,6 +1,7 @@
 // The taskbar progress as docks read it: launcher-entry "Update" signals on a private
 // bus daemon of this test, which stands in for the session bus.
 
+#include "privatebus.h"
 #include "taskbarprogress.h"
 #include "testmain.h"
 
@@ -49,33 +50,19 @@ private:
         return result;
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
+    PrivateBus m_bus;
     QList<Update> m_updates;
 };
 
 void TestTaskbarProgress::initTestCase()
 {
-    if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
+    if (!PrivateBus::isInstalled())
         QSKIP("dbus-daemon is not installed");
-    QVERIFY(m_dir.isValid());
-    m_address = u"unix:path="_s + m_dir.filePath(u"bus"_s);
-    QFile config(m_dir.filePath(u"bus.conf"_s));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                 "<busconfig><type>session</type><listen>" + m_address.toUtf8() + "</listen>"
-                 "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                 "<allow receive_sender=\"*\"/><allow own=\"*\"/><allow eavesdrop=\"true\"/></policy></busconfig>\n");
-    config.close();
-    m_daemon.start(u"dbus-daemon"_s, {u"--nofork"_s, u"--print-address=1"_s, u"--config-file="_s + config.fileName()});
-    QVERIFY(m_daemon.waitForStarted());
-    QVERIFY(m_daemon.waitForReadyRead(10000));
+    QVERIFY(m_bus.start());
     // The program's session bus is this daemon from here on.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
 
-    QDBusConnection dock = QDBusConnection::connectToBus(m_address, u"dock"_s);
+    QDBusConnection dock = QDBusConnection::connectToBus(m_bus.address(), u"dock"_s);
     QVERIFY(dock.isConnected());
     QVERIFY(dock.connect(QString(), QString(), u"com.canonical.Unity.LauncherEntry"_s, u"Update"_s, this,
                          SLOT(received(QDBusMessage))));
@@ -84,10 +71,6 @@ void TestTaskbarProgress::initTestCase()
 void TestTaskbarProgress::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(u"dock"_s);
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
 }
 
 void TestTaskbarProgress::init()
@@ -180,7 +163,7 @@ void TestTaskbarProgress::noBusNoSignals()
 {
     const QString uri = u"application://ohne-bus.desktop"_s;
     const QDBusConnection missing =
-        QDBusConnection::connectToBus(u"unix:path="_s + m_dir.filePath(u"kein-bus"_s), u"missing"_s);
+        QDBusConnection::connectToBus(u"unix:path="_s + m_bus.filePath(u"kein-bus"_s), u"missing"_s);
     {
         TaskbarProgress taskbar(missing, uri);
         QVERIFY(!taskbar.isAvailable());
