@@ -35,8 +35,9 @@ QIcon drawImage(int phase)
         arrow.closeSubpath();
         if (!towardsRight)
             arrow = QTransform(-1, 0, 0, 1, ImageSize, 0).map(arrow);
-        painter.setPen(QPen(QColor(0x00, 0x50, 0x00), 1));
-        painter.setBrush(QColor(0x00, 0xA0, 0x00));
+        // The toolbar's colours: green left to right, blue right to left.
+        painter.setPen(QPen(towardsRight ? QColor(0x00, 0x50, 0x00) : QColor(0x00, 0x30, 0x80), 1));
+        painter.setBrush(towardsRight ? QColor(0x00, 0xA0, 0x00) : QColor(0x20, 0x60, 0xD0));
         painter.drawPath(arrow);
     } else {
         painter.setPen(QPen(QColor(0xE0, 0x00, 0x00), 3, Qt::SolidLine, Qt::RoundCap));
