@@ -852,12 +852,9 @@ void MainWindow::setFileProgress(int percent)
 void MainWindow::setTaskbarProgress(TaskbarState state, int percent)
 {
     switch (state) {
-    case TaskbarState::None: m_taskbar->setState(TaskbarProgress::State::None); break;
-    case TaskbarState::Indeterminate: m_taskbar->setState(TaskbarProgress::State::Indeterminate); break;
-    case TaskbarState::Normal:
-        m_taskbar->setState(TaskbarProgress::State::Normal);
-        m_taskbar->setProgress(percent);
-        break;
+    case TaskbarState::None: m_taskbar->set(TaskbarProgress::State::None, 0); break;
+    case TaskbarState::Indeterminate: m_taskbar->set(TaskbarProgress::State::Indeterminate, 0); break;
+    case TaskbarState::Normal: m_taskbar->set(TaskbarProgress::State::Normal, percent); break;
     }
 }
 

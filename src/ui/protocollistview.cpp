@@ -1,5 +1,7 @@
 #include "protocollistview.h"
 
+#include "protocolmodel.h"
+
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -40,6 +42,9 @@ void ProtocolListView::doItemsLayout()
 
 void ProtocolListView::selectAll()
 {
+    // Ctrl+A takes the lines that have not become rows yet as well.
+    if (auto *protocolModel = qobject_cast<ProtocolModel *>(model()))
+        protocolModel->flush();
     if (!model() || !selectionModel() || model()->rowCount(rootIndex()) == 0)
         return;
     // One range, not one selection per row.

@@ -9,9 +9,8 @@ ProtocolModel::ProtocolModel(Protocol &protocol, QObject *parent)
     , m_protocol(protocol)
     , m_rows(int(protocol.lineCount()))
 {
-    m_flushTimer.setSingleShot(true);
-    connect(&m_flushTimer, &QTimer::timeout, this, &ProtocolModel::flush);
-    connect(&protocol, &Protocol::lineAdded, this, &ProtocolModel::lineAdded);
+    connect(&m_batch, &BatchTimer::due, this, &ProtocolModel::flush);
+    connect(&protocol, &Protocol::lineAdded, &m_batch, &BatchTimer::request);
     connect(&protocol, &Protocol::lineChanged, this, &ProtocolModel::lineChanged);
     connect(&protocol, &Protocol::cleared, this, &ProtocolModel::cleared);
 }
@@ -44,34 +43,18 @@ QVariant ProtocolModel::data(const QModelIndex &index, int role) const
 
 void ProtocolModel::flush()
 {
-    m_flushTimer.stop();
+    m_batch.taken();
     const int total = int(m_protocol.lineCount());
     if (total > m_rows) {
         beginInsertRows({}, m_rows, total - 1);
         m_rows = total;
         endInsertRows();
     }
-    m_sinceFlush.start();
 }
 
 int ProtocolModel::pendingLines() const
 {
     return int(m_protocol.lineCount()) - m_rows;
-}
-
-void ProtocolModel::setFlushInterval(int milliseconds)
-{
-    m_interval = qMax(int(DefaultFlushInterval), milliseconds);
-}
-
-void ProtocolModel::lineAdded()
-{
-    if (m_flushTimer.isActive())
-        return;
-    // The first line after a quiet spell shows at once (at the next turn of the event
-    // loop); a stream of lines is gathered for one interval per batch.
-    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_interval;
-    m_flushTimer.start(int(qBound<qint64>(0, qint64(m_interval) - since, qint64(m_interval))));
 }
 
 void ProtocolModel::lineChanged(qsizetype index)
@@ -85,7 +68,7 @@ void ProtocolModel::lineChanged(qsizetype index)
 
 void ProtocolModel::cleared()
 {
-    m_flushTimer.stop();
+    m_batch.cancel();
     beginResetModel();
     m_rows = int(m_protocol.lineCount());
     endResetModel();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "batchtimer.h"
+
 #include <QAbstractListModel>
-#include <QElapsedTimer>
-#include <QTimer>
 
 class Protocol;
 struct ProtocolLine;
@@ -20,7 +20,7 @@ class ProtocolModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    static constexpr int DefaultFlushInterval = 50; // ms
+    static constexpr int DefaultFlushInterval = BatchTimer::DefaultInterval;
 
     explicit ProtocolModel(Protocol &protocol, QObject *parent = nullptr);
 
@@ -36,17 +36,14 @@ public:
     int pendingLines() const;
     // Time between two batches; a view that takes long to lay out its rows asks for
     // a longer one. Never below DefaultFlushInterval.
-    void setFlushInterval(int milliseconds);
-    int flushInterval() const { return m_interval; }
+    void setFlushInterval(int milliseconds) { m_batch.setInterval(milliseconds); }
+    int flushInterval() const { return m_batch.interval(); }
 
 private:
-    void lineAdded();
     void lineChanged(qsizetype index);
     void cleared();
 
     Protocol &m_protocol;
     int m_rows = 0;
-    int m_interval = DefaultFlushInterval;
-    QTimer m_flushTimer;
-    QElapsedTimer m_sinceFlush;
+    BatchTimer m_batch;
 };

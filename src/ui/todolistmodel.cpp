@@ -35,8 +35,9 @@ QIcon drawImage(int phase)
         arrow.closeSubpath();
         if (!towardsRight)
             arrow = QTransform(-1, 0, 0, 1, ImageSize, 0).map(arrow);
-        painter.setPen(QPen(QColor(0x00, 0x50, 0x00), 1));
-        painter.setBrush(QColor(0x00, 0xA0, 0x00));
+        // The toolbar's colours: green left to right, blue right to left.
+        painter.setPen(QPen(towardsRight ? QColor(0x00, 0x50, 0x00) : QColor(0x00, 0x30, 0x80), 1));
+        painter.setBrush(towardsRight ? QColor(0x00, 0xA0, 0x00) : QColor(0x20, 0x60, 0xD0));
         painter.drawPath(arrow);
     } else {
         painter.setPen(QPen(QColor(0xE0, 0x00, 0x00), 3, Qt::SolidLine, Qt::RoundCap));
@@ -61,9 +62,8 @@ ToDoListModel::ToDoListModel(ToDoList &list, QObject *parent)
 {
     for (int phase = 0; phase < int(m_images.size()); ++phase)
         m_images[size_t(phase)] = drawImage(phase);
-    m_flushTimer.setSingleShot(true);
-    connect(&m_flushTimer, &QTimer::timeout, this, &ToDoListModel::flush);
-    connect(&list, &ToDoList::rowAppended, this, &ToDoListModel::rowAppended);
+    connect(&m_batch, &BatchTimer::due, this, &ToDoListModel::flush);
+    connect(&list, &ToDoList::rowAppended, &m_batch, &BatchTimer::request);
     connect(&list, &ToDoList::rowChanged, this, &ToDoListModel::rowChanged);
     connect(&list, &ToDoList::allChecksChanged, this, &ToDoListModel::allChecksChanged);
     connect(&list, &ToDoList::reset, this, &ToDoListModel::listReset);
@@ -182,32 +182,18 @@ void ToDoListModel::setRowsChecked(const QList<int> &rows, bool checked)
 
 void ToDoListModel::flush()
 {
-    m_flushTimer.stop();
+    m_batch.taken();
     const int total = m_list.rowCount();
     if (total > m_rows) {
         beginInsertRows({}, m_rows, total - 1);
         m_rows = total;
         endInsertRows();
     }
-    m_sinceFlush.start();
 }
 
 int ToDoListModel::pendingRows() const
 {
     return m_list.rowCount() - m_rows;
-}
-
-void ToDoListModel::setFlushInterval(int milliseconds)
-{
-    m_interval = qMax(int(DefaultFlushInterval), milliseconds);
-}
-
-void ToDoListModel::rowAppended()
-{
-    if (m_flushTimer.isActive())
-        return;
-    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_interval;
-    m_flushTimer.start(int(qBound<qint64>(0, qint64(m_interval) - since, qint64(m_interval))));
 }
 
 void ToDoListModel::rowChanged(int index)
@@ -228,7 +214,7 @@ void ToDoListModel::allChecksChanged()
 
 void ToDoListModel::listReset()
 {
-    m_flushTimer.stop();
+    m_batch.cancel();
     beginResetModel();
     m_rows = m_list.rowCount();
     endResetModel();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "batchtimer.h"
+
 #include <QAbstractItemModel>
-#include <QElapsedTimer>
 #include <QIcon>
-#include <QTimer>
 #include <array>
 
 class ToDoList;
@@ -22,7 +22,7 @@ class ToDoListModel : public QAbstractItemModel
 
 public:
     enum Column { SourceColumn, ActionColumn, TargetColumn, ColumnCount };
-    static constexpr int DefaultFlushInterval = 50; // ms
+    static constexpr int DefaultFlushInterval = BatchTimer::DefaultInterval;
 
     explicit ToDoListModel(ToDoList &list, QObject *parent = nullptr);
 
@@ -48,15 +48,14 @@ public:
     // Turns the rows appended since the last batch into rows of the model now.
     void flush();
     int pendingRows() const;
-    void setFlushInterval(int milliseconds);
-    int flushInterval() const { return m_interval; }
+    void setFlushInterval(int milliseconds) { m_batch.setInterval(milliseconds); }
+    int flushInterval() const { return m_batch.interval(); }
 
 Q_SIGNALS:
     // A tick changed (one row, several, or all).
     void checksChanged();
 
 private:
-    void rowAppended();
     void rowChanged(int index);
     void allChecksChanged();
     void listReset();
@@ -65,8 +64,6 @@ private:
     bool m_locked = false;
     bool m_bulk = false;
     int m_rows = 0;
-    int m_interval = DefaultFlushInterval;
-    QTimer m_flushTimer;
-    QElapsedTimer m_sinceFlush;
+    BatchTimer m_batch;
     std::array<QIcon, 4> m_images;
 };

@@ -4,6 +4,7 @@
 // that the program's system bus connection is that private bus; the real login
 // manager is never reachable from here.
 
+#include "privatebus.h"
 #include "shutdownsystem.h"
 #include "testmain.h"
 
@@ -111,8 +112,7 @@ private Q_SLOTS:
 private:
     bool busIsPrivate();
 
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_address;
     QThread m_serviceThread;
     FakeLoginManager m_manager;
@@ -122,21 +122,10 @@ private:
 
 void TestShutdownLoginManager::initTestCase()
 {
-    if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
+    if (!PrivateBus::isInstalled())
         QSKIP("dbus-daemon is not installed");
-    QVERIFY(m_dir.isValid());
-    m_address = u"unix:path="_s + m_dir.filePath(u"bus"_s);
-    QFile config(m_dir.filePath(u"bus.conf"_s));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                 "<busconfig><type>session</type><listen>" + m_address.toUtf8() + "</listen>"
-                 "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                 "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
-    config.close();
-    m_daemon.start(u"dbus-daemon"_s, {u"--nofork"_s, u"--print-address=1"_s, u"--config-file="_s + config.fileName()});
-    QVERIFY(m_daemon.waitForStarted());
-    QVERIFY(m_daemon.waitForReadyRead(10000));
+    QVERIFY(m_bus.start());
+    m_address = m_bus.address();
 
     // Both buses of this process are the private one from here on.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
@@ -159,8 +148,6 @@ void TestShutdownLoginManager::cleanupTestCase()
     m_serviceThread.quit();
     m_serviceThread.wait();
     QDBusConnection::disconnectFromBus(u"fake-services"_s);
-    m_daemon.kill();
-    m_daemon.waitForFinished();
 }
 
 // The program's own system and session bus connections must be this test's daemon:
@@ -188,7 +175,7 @@ void TestShutdownLoginManager::init()
 
 void TestShutdownLoginManager::cleanup()
 {
-    qputenv("ORDOVIX_SHUTDOWN_LOG", QFile::encodeName(m_dir.filePath(u"shutdown.log"_s)));
+    qputenv("ORDOVIX_SHUTDOWN_LOG", QFile::encodeName(m_bus.filePath(u"shutdown.log"_s)));
 }
 
 void TestShutdownLoginManager::requests_data()

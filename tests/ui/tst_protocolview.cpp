@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void failedSaveShowsErrorAndKeepsOldFile();
     void printsToPdf();
     void failedPrintReportsTheFile();
+    void printsThroughTheDialog();
 
 private:
     // Lets the pending rows arrive and the view lay them out.
@@ -270,10 +272,13 @@ void TestProtocolView::copiesSelectedLines()
     m_view->copyAction()->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), m_protocol->plainText().chopped(1));
 
-    // "Alles &markieren" takes lines that have not become rows yet.
+    // Ctrl+A and "Alles &markieren" take lines that have not become rows yet.
     m_protocol->add(u"neu"_s);
-    m_view->selectAllAction()->trigger();
+    QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
     QVERIFY(m_view->selectedText().endsWith(u"\nneu"_s));
+    m_protocol->add(u"neuer"_s);
+    m_view->selectAllAction()->trigger();
+    QVERIFY(m_view->selectedText().endsWith(u"\nneu\nneuer"_s));
 }
 
 void TestProtocolView::contextMenuEnabling_data()
@@ -504,6 +509,28 @@ void TestProtocolView::failedPrintReportsTheFile()
     QVERIFY(!m_view->print(printer, &error));
     QCOMPARE(error, MessageTable::format(1108, {pdf}));
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestProtocolView::printsThroughTheDialog()
+{
+    m_protocol->add(u"Zeile"_s);
+    const QString pdf = m_dir.filePath(u"dialog.pdf"_s);
+    QString docName;
+    ModalDriver driver({[&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        docName = dialog->printer()->docName();
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
+            if (edit->objectName() == u"filename"_s)
+                edit->setText(pdf);
+        }
+        dialog->accept();
+    }});
+    m_view->printAction()->trigger();
+    QVERIFY(driver.done());
+    QCOMPARE(docName, u"Ordovix"_s);
+    QVERIFY(readAll(pdf).startsWith("%PDF"));
 }
 
 ORDOVIX_WIDGET_TEST_MAIN(TestProtocolView)
