@@ -188,7 +188,10 @@ bool SettingsFile::SaveSettingsFile(const QString &FileName)
 
     // The new content replaces the old file only once it is complete on disk.
     QSaveFile file(FileName);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // flush() before commit(): Qt 6.4's commit() reports success after a buffered write
+    // that a full disk refused, and would put an empty file in the old one's place.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.commit();
     if (!written) {
         m_target.showFileError(ProtocolFile::cannotCreateText(FileName));
         return false;

@@ -223,6 +223,7 @@ private Q_SLOTS:
     void saveReplacesAtomically();
     void saveFailureChangesNothing_data();
     void saveFailureChangesNothing();
+    void saveOnFullDiskKeepsTheOldFile();
     void roundTrip_data();
     void roundTrip();
     void programFileEditedByHandLoads();
@@ -366,6 +367,38 @@ void TestSettingsFile::saveFailureChangesNothing()
     QVERIFY(!QFileInfo(fileName).isFile());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"folder.syn"_s});
+}
+
+// The bytes reach the disk only when the file is flushed: a full disk must fail the
+// save there and leave the old file whole.
+void TestSettingsFile::saveOnFullDiskKeepsTheOldFile()
+{
+    TmpfsMounts mounts;
+    const QString volume = path(u"voll"_s);
+    QVERIFY(QDir().mkpath(volume));
+    if (!mounts.mount(QFile::encodeName(volume), "64k"))
+        QSKIP("cannot mount a tmpfs (not root?)");
+    const QString fileName = volume + u"/job.syn"_s;
+    {
+        QFile old(fileName);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write("alt"), 3);
+        old.close();
+        QFile filler(volume + u"/filler"_s);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    MemorySettingsTarget target;
+    target.setSettingsFileName(u"/old/job.syn"_s);
+    SettingsFile settings(target, m_fs);
+    QVERIFY(!settings.SaveSettingsFile(fileName));
+    QCOMPARE(target.fileErrors(), QStringList{u"Datei "_s + fileName + u" kann nicht erstellt werden"_s});
+    QCOMPARE(target.settingsFileName(), u"/old/job.syn"_s);
+    QFile kept(fileName);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("alt"));
 }
 
 void TestSettingsFile::roundTrip_data()
