@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
-          unrtf attr dbus librsvg2-bin
+          unrtf attr dbus librsvg2-bin qt6-translations-l10n
           desktop-file-utils appstream man-db dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do

@@ -754,7 +754,7 @@ void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
 {
     const bool idle = state == ControlState::Idle;
     for (const QString &name : {u"BtnExpert"_s, u"BtnTest"_s, u"BtnLoad"_s, u"BtnSaveAs"_s, u"BtnUpdate"_s,
-                                u"TBXSubmenuItem1"_s, u"BtnStartSyn"_s, u"BtnAsk"_s})
+                                u"TBXSubmenuItem1"_s, u"BtnStartSyn"_s})
         action(name)->setEnabled(idle);
     action(u"BtnSave"_s)->setEnabled(idle && !m_settingsFileName.isEmpty());
     action(u"BtnAutoProt"_s)->setEnabled(idle && !m_options.NoProtokoll);

@@ -3,6 +3,7 @@
 #include "manualselectionview.h"
 #include "messagetable.h"
 #include "optionspanel.h"
+#include "privatebus.h"
 #include "protocoldump.h"
 #include "protocolfile.h"
 #include "syncpane.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -133,6 +136,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -149,9 +153,11 @@ private Q_SLOTS:
     void keysAndToolbar();
     void everyControlHasAnAccessibleName();
     void secondStartBringsWindowToFront();
+    void taskbarSignalsOfARun();
     void switchOffAfterRun();
 
 private:
+    PrivateBus m_sessionBus;
     void showTrees();
     void click(const QString &actionName) { QTest::mouseClick(m_window->widgetFor(actionName), Qt::LeftButton); }
     QAction *act(const QString &name) { return m_window->action(name); }
@@ -161,6 +167,13 @@ private:
     std::unique_ptr<SlowFileSystem> m_fs;
     std::unique_ptr<MainWindow> m_window;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // The window's taskbar progress goes to a session bus of the test's own.
+    if (m_sessionBus.start())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_sessionBus.address().toUtf8());
+}
 
 void TestMainWindow::init()
 {
@@ -478,6 +491,41 @@ void TestMainWindow::secondStartBringsWindowToFront()
     m_window->bringToFront();
     QTRY_VERIFY(!(m_window->windowState() & Qt::WindowMinimized));
     QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+}
+
+// A dock listening on the session bus sees the run's progress and its end.
+class LauncherListener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantMap> updates;
+public Q_SLOTS:
+    void update(const QString &app, const QVariantMap &properties)
+    {
+        if (app == u"application://ordovix.desktop"_s)
+            updates << properties;
+    }
+};
+
+void TestMainWindow::taskbarSignalsOfARun()
+{
+    if (m_sessionBus.address().isEmpty())
+        QSKIP("no dbus-daemon");
+    QDBusConnection bus = QDBusConnection::connectToBus(m_sessionBus.address(), u"dock"_s);
+    QVERIFY(bus.isConnected());
+    LauncherListener dock;
+    QVERIFY(bus.connect({}, {}, u"com.canonical.Unity.LauncherEntry"_s, u"Update"_s, &dock,
+                        SLOT(update(QString, QVariantMap))));
+    QVERIFY(m_left->file("a.txt", QByteArray(4096, 'a')));
+    showTrees();
+    m_fs->steps = 10;
+    click(u"BtnLR"_s);
+    QTRY_VERIFY(!dock.updates.isEmpty() && !dock.updates.last().value(u"progress-visible"_s).toBool());
+    bool visible = false;
+    for (const QVariantMap &u : std::as_const(dock.updates))
+        visible = visible || u.value(u"progress-visible"_s).toBool();
+    QVERIFY(visible);
+    QDBusConnection::disconnectFromBus(u"dock"_s);
 }
 
 void TestMainWindow::switchOffAfterRun()
