@@ -802,8 +802,11 @@ void MainWindow::showManualTab(bool shown)
     if (!shown && m_pages->currentWidget() == m_manualPage)
         m_pages->setCurrentWidget(m_syncPage);
     m_pages->setTabVisible(index, shown);
-    if (shown)
+    // Fitting measures every row: once per new list, not at every call.
+    if (shown && m_fittedRows != m_toDoList.rowCount()) {
         m_manualView->fitColumns();
+        m_fittedRows = m_toDoList.rowCount();
+    }
 }
 
 void MainWindow::showProtocolPage()

@@ -226,6 +226,7 @@ private:
     QSet<int> m_keysDown;
 
     QString m_runButtonHint;
+    int m_fittedRows = -1;
 
     // Panel texts of a run: at most one write every 50 ms, the last one always.
     std::array<QString, 6> m_pendingTexts;
