@@ -172,6 +172,8 @@ MainWindow::MainWindow(FileSystem &fs, QWidget *parent)
     connect(m_panel, &OptionsPanel::optionsChanged, this, &MainWindow::readControls);
     connect(m_panel, &OptionsPanel::enablingRulesNeeded, this, &MainWindow::cbXXXClick);
     connect(&m_toDoList, &ToDoList::reset, this, &MainWindow::updateManualRunButton);
+    connect(&m_toDoList, &ToDoList::reset, this, [this] { m_fitPending = true; });
+    connect(&m_toDoList, &ToDoList::rowAppended, this, [this] { m_fitPending = true; });
     connect(m_manualView, &ManualSelectionView::checksChanged, this, &MainWindow::updateManualRunButton);
     for (SyncPane *p : m_panes)
         connect(p, &SyncPane::selectionChanged, this, &MainWindow::cbXXXClick);
@@ -803,9 +805,9 @@ void MainWindow::showManualTab(bool shown)
         m_pages->setCurrentWidget(m_syncPage);
     m_pages->setTabVisible(index, shown);
     // Fitting measures every row: once per new list, not at every call.
-    if (shown && m_fittedRows != m_toDoList.rowCount()) {
+    if (shown && m_fitPending) {
         m_manualView->fitColumns();
-        m_fittedRows = m_toDoList.rowCount();
+        m_fitPending = false;
     }
 }
 

@@ -226,7 +226,7 @@ private:
     QSet<int> m_keysDown;
 
     QString m_runButtonHint;
-    int m_fittedRows = -1;
+    bool m_fitPending = true; // the manual list changed since its columns were fitted
 
     // Panel texts of a run: at most one write every 50 ms, the last one always.
     std::array<QString, 6> m_pendingTexts;
