@@ -7,7 +7,8 @@ using namespace Qt::StringLiterals;
 PatternList::PatternList(const QString &filterText)
 {
     QStringList pieces;
-    TextSplitter::split(filterText.toLower(), u";"_s, pieces, true);
+    // Lower case one character for one, as the matcher folds.
+    TextSplitter::split(Wildcard::fold(filterText), u";"_s, pieces, true);
     m_patterns.reserve(pieces.size());
     for (const QString &piece : std::as_const(pieces))
         m_patterns.append(Wildcard(piece, true));

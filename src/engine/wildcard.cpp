@@ -64,6 +64,28 @@ bool Wildcard::matchesFolded(const QString &name) const
     return p > name.size() || starPending;
 }
 
+QString Wildcard::fold(const QString &text)
+{
+    QString out = text;
+    QChar *c = out.data();
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c[i], c[i + 1]));
+            if (QChar::requiresSurrogates(folded)) {
+                c[i] = QChar(QChar::highSurrogate(folded));
+                c[i + 1] = QChar(QChar::lowSurrogate(folded));
+            }
+            ++i;
+        } else {
+            const char32_t folded = QChar::toCaseFolded(char32_t(c[i].unicode()));
+            if (!QChar::requiresSurrogates(folded))
+                c[i] = QChar(char16_t(folded));
+        }
+    }
+    return out;
+}
+
 bool Wildcard::match(const QString &name, const QString &pattern, bool ignoreCase)
 {
     return Wildcard(pattern, ignoreCase).matches(name);

@@ -24,8 +24,10 @@ public:
     // per pattern when one name is matched against several).
     bool matchesFolded(const QString &foldedName) const;
 
-    // The case folding used with ignoreCase: Unicode upper case.
-    static QString fold(const QString &text) { return text.toUpper(); }
+    // The case folding used with ignoreCase: Unicode simple case folding, one
+    // character to one character (full upper-casing would make "ß" "SS" and move
+    // where "?" and the literal runs fall).
+    static QString fold(const QString &text);
 
     // Whether `name` matches `pattern`.
     static bool match(const QString &name, const QString &pattern, bool ignoreCase);

@@ -67,6 +67,11 @@ private Q_SLOTS:
         QTest::newRow("? is not taken later") << u"*?"_s << u"ab"_s << true << false;
         QTest::newRow("case kept without ignoreCase") << u"*.TXT"_s << u"a.txt"_s << false << false;
         QTest::newRow("umlaut folding") << u"*\u00e4rger*"_s << u"\u00c4RGER.doc"_s << true << true;
+        // One character folds to one: "?" and the literal runs keep their places.
+        QTest::newRow("sharp s under ?") << u"stra?e"_s << u"Stra\u00dfe"_s << true << true;
+        QTest::newRow("sharp s is not ss") << u"stra\u00dfe"_s << u"STRASSE"_s << true << false;
+        QTest::newRow("capital sharp s") << u"STRA\u1e9eE"_s << u"stra\u00dfe"_s << true << true;
+        QTest::newRow("beyond the BMP") << u"\U00010428*"_s << u"\U00010400x"_s << true << true;
         QTest::newRow("blank belongs to pattern") << u" *.bat"_s << u"run.bat"_s << true << false;
         QTest::newRow("blank matched") << u" *.bat"_s << u" run.bat"_s << true << true;
     }
@@ -155,6 +160,7 @@ private Q_SLOTS:
         QTest::newRow("semicolons only") << u";;"_s << QStringList{};
         QTest::newRow("empty pieces dropped") << u";a;;b;"_s << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("not trimmed") << u"*.exe; *.bat"_s << QStringList{u"*.exe"_s, u" *.bat"_s};
+        QTest::newRow("one character for one") << u"STRA\u00dfE;\u00c4*"_s << QStringList{u"stra\u00dfe"_s, u"\u00e4*"_s};
     }
     void patternList()
     {
