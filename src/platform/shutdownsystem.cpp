@@ -3,11 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QFile>
 
 #include <optional>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -74,22 +72,6 @@ std::optional<bool> askDesktopToLogOff()
     return std::nullopt;
 }
 
-// Without a desktop session manager: end the login session this process belongs to.
-bool terminateLoginSession()
-{
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return false;
-    const QDBusMessage session = call(bus, Login1Service, Login1Path, Login1Manager,
-                                      u"GetSessionByPID"_s, {static_cast<quint32>(::getpid())});
-    if (!succeeded(session) || session.arguments().isEmpty())
-        return false;
-    const QString path = qvariant_cast<QDBusObjectPath>(session.arguments().constFirst()).path();
-    return !path.isEmpty()
-        && succeeded(call(bus, Login1Service, path, u"org.freedesktop.login1.Session"_s,
-                          u"Terminate"_s));
-}
-
 } // namespace
 
 bool ShutdownSystem(int kind)
@@ -103,8 +85,9 @@ bool ShutdownSystem(int kind)
     case 1: return askLoginManager(u"PowerOff"_s);
     case 2: return askLoginManager(u"Reboot"_s);
     default:
-        if (const std::optional<bool> answered = askDesktopToLogOff())
-            return *answered;
-        return terminateLoginSession();
+        // Only a session manager ends a session politely. Without one, the login
+        // manager could only end it by force, killing every program without letting it
+        // save: refused instead, as a refused shutdown is.
+        return askDesktopToLogOff().value_or(false);
     }
 }

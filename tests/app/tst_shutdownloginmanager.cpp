@@ -202,9 +202,10 @@ void TestShutdownLoginManager::requests()
 
 void TestShutdownLoginManager::desktopLogsOffPolitely()
 {
-    // Without a desktop session manager the login session of this process ends.
-    QVERIFY(ShutdownSystem(3));
-    QCOMPARE(callLog.take(), (QStringList{u"GetSessionByPID own"_s, u"Terminate"_s}));
+    // Without a desktop session manager nothing is asked of the login manager: it
+    // could only end the session by force.
+    QVERIFY(!ShutdownSystem(3));
+    QCOMPARE(callLog.take(), QStringList());
 
     // With one, it is asked instead, without its dialog; a veto is the answer.
     QDBusConnection service = QDBusConnection::connectToBus(m_address, u"fake-services"_s);
