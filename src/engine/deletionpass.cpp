@@ -68,6 +68,9 @@ void DeletionPass::run(const std::vector<FileListEntry> &targetEntries,
     // Only a run with deleting on ever deletes, and a batch run never does.
     if (!m_ctx.options().Delete || m_ctx.state.BatchMode)
         return;
+    // Below the two folders nothing is reached through a link (see SyncPass::run).
+    const FileSystem::RootsScope roots(m_fs, {m_ctx.window.selectedFolder(SyncWindow::Side::Left),
+                                              m_ctx.window.selectedFolder(SyncWindow::Side::Right)});
     guardSourceRoot(sourceRoot);
     if (m_ctx.state.RunMode == RunState::Normal)
         runNormal(targetEntries, sourceEntries, sourceRoot);

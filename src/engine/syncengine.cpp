@@ -12,6 +12,7 @@
 #include "todolist.h"
 
 #include <QFile>
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -85,8 +86,12 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
     // The same folder on both sides (also both without a path) is no run; nor is a
     // side without an existing folder, whose target paths would land outside any tree
     // ("" + "/name" is in the root folder; an unmounted volume's empty mount point).
+    // Only the first pass's target may be missing: the pass then makes it.
+    const bool rightToLeft = direction == int(SyncDirection::RightToLeft);
+    const QByteArray &source = rightToLeft ? m_rightPath : m_leftPath;
+    const QByteArray &target = rightToLeft ? m_leftPath : m_rightPath;
     const int refusal = m_ctx.fs.sameFolder(m_leftPath, m_rightPath) ? 1032
-        : !isExistingFolder(m_leftPath) || !isExistingFolder(m_rightPath) ? 1113
+        : !isExistingFolder(source) || !(isExistingFolder(target) || mayCreateTarget(target)) ? 1113
         : 0;
     if (refusal != 0) {
         refuseRun(refusal);
@@ -142,6 +147,16 @@ bool SyncEngine::isExistingFolder(const QByteArray &path)
         return false;
     const QByteArray canonical = m_ctx.fs.canonicalPath(path); // the folder may be named by a link
     return !canonical.isEmpty() && m_ctx.fs.folderExists(canonical);
+}
+
+bool SyncEngine::mayCreateTarget(const QByteArray &path)
+{
+    // Missing somewhere on its way (not a file in its place), absolute, not where an
+    // absent volume belongs, so that a backup to a USB disk that is not plugged in
+    // never fills the system disk.
+    FileSystem &fs = m_ctx.fs;
+    return m_ctx.window.options().CreateFolders && path.startsWith('/') && fs.canonicalPath(path).isEmpty()
+        && fs.lastError() == ENOENT && !fs.liesOnAbsentVolume(path);
 }
 
 bool SyncEngine::confirmRun(int direction)
@@ -312,9 +327,16 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
     report().writeSyncOpening(passRan);
     m_ctx.status.showExamined();
 
-    // Each side asked separately; a path that cannot be examined is not FAT.
-    const bool leftFat = !m_leftPath.isEmpty() && m_ctx.fs.isFat(m_leftPath);
-    const bool rightFat = !m_rightPath.isEmpty() && m_ctx.fs.isFat(m_rightPath);
+    // Each side asked separately; a path that cannot be examined is not FAT. A target
+    // folder the pass is still to make is on the volume of its nearest existing parent.
+    const auto onFat = [this](QByteArray path) {
+        while (!path.isEmpty() && path != "/" && m_ctx.fs.canonicalPath(path).isEmpty()
+               && m_ctx.fs.lastError() == ENOENT)
+            path = FileSystem::parentPath(path);
+        return !path.isEmpty() && m_ctx.fs.isFat(path);
+    };
+    const bool leftFat = onFat(m_leftPath);
+    const bool rightFat = onFat(m_rightPath);
 
     if (direction != int(SyncDirection::RightToLeft)) {
         st.SourceIsFat = leftFat;

@@ -68,6 +68,8 @@ private:
     void saveBatchProtocol();
 
     bool isExistingFolder(const QByteArray &path);
+    // A missing target folder the run may make (see SyncPass).
+    bool mayCreateTarget(const QByteArray &path);
     bool isMountPoint(const QByteArray &path);
     QByteArray belowMountPoint(const QByteArray &path);
     static QString lastComponentUpper(const QByteArray &path);

@@ -5,6 +5,8 @@
 #include "syncoptions.h"
 #include "todolist.h"
 
+#include <cerrno>
+
 namespace {
 
 constexpr qint64 OneSecond = FileSystem::FileTimeUnitsPerSecond;
@@ -51,6 +53,10 @@ SyncPass::SyncPass(RunContext &context)
 
 void SyncPass::run(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot)
 {
+    // Below the two folders nothing is reached through a link, also not through one
+    // swapped in while the pass goes on (a run as root in other users' trees).
+    const FileSystem::RootsScope roots(m_fs, {m_ctx.window.selectedFolder(SyncWindow::Side::Left),
+                                              m_ctx.window.selectedFolder(SyncWindow::Side::Right), targetRoot});
     switch (m_ctx.state.RunMode) {
     case RunState::Normal:
         runNormal(sourceEntries, targetRoot);
@@ -68,6 +74,19 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
 {
     const SyncOptions &o = m_ctx.options();
     m_filter.emplace(o);
+
+    // A target folder that is not there yet is made first, with its missing parents,
+    // as a folder step of its own (the run was refused where that would fill the wrong
+    // volume). A test run lists it and goes on listing what would go into it.
+    if (m_fs.canonicalPath(targetRoot).isEmpty() && m_fs.lastError() == ENOENT) {
+        const SyncWindow::Side sourceSide = m_ctx.state.Phase == RunState::SyncRightToLeft
+            ? SyncWindow::Side::Right : SyncWindow::Side::Left;
+        WalkFolder(m_ctx.window.selectedFolder(sourceSide), targetRoot, true, true);
+        if (!o.Test && !m_fs.folderExists(targetRoot)) {
+            m_filter.reset();
+            return;
+        }
+    }
 
     // The target root by identity, so that a source tree holding it never walks into
     // it (a bind mount or a differently spelt path included).
@@ -404,14 +423,23 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
         }
         m_ctx.window.processEvents();
     };
-    const bool ok = m_fs.copyFile(file, target, progress, &state.CopyCancel);
+    // The copy gets its attributes and time before it takes the target's name.
+    FileSystem::Info source;
+    const bool known = m_fs.info(file, source, o.CopyAttributes ? FileSystem::WithAttributes
+                                                                : FileSystem::WithoutAttributes);
+    FileSystem::CopyDetails details;
+    details.attributes = attributesForCopy(known, source.attributes);
+    // FAT keeps even seconds only, and Linux cuts an odd one down: the copy would look
+    // older than its source on every later run. The rounded-up time FAT keeps exactly.
+    if (known && state.TargetIsFat && !state.SourceIsFat) {
+        qint64 time = source.lastWriteTime;
+        RoundUpToFatTime(time);
+        details.lastWriteTime = time;
+    }
+    const bool ok = m_fs.copyFile(file, target, progress, &state.CopyCancel, details);
     const int error = m_fs.lastError();
 
     if (ok) {
-        FileSystem::Info source;
-        const bool known = m_fs.info(file, source, o.CopyAttributes ? FileSystem::WithAttributes
-                                                                    : FileSystem::WithoutAttributes);
-        m_fs.setAttributes(target, attributesForCopy(known, source.attributes));
         bytes = known ? double(source.size) : 0;
         ++stats.FilesSynced;
         if (action == EntryLines::CreateAction)

@@ -85,8 +85,29 @@ QByteArray FileSystem::parentPath(const QByteArray &path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+QByteArray FileSystem::collapseSeparators(const QByteArray &path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        if (c == '/' && out.endsWith('/'))
+            continue;
+        out.append(c);
+    }
+    if (out.size() > 1 && out.endsWith('/'))
+        out.chop(1);
+    return out;
+}
+
 qint64 FileSystem::fileTimeFromUnix(qint64 seconds, qint64 nanoseconds)
 {
+    // Clamped before multiplying: a time the units cannot hold is the latest or the
+    // earliest one, never a wrapped (and so inverted) one.
+    constexpr qint64 EpochSeconds = UnixEpochInFileTime / FileTimeUnitsPerSecond;
+    if (seconds > MaxFileTimeSeconds - EpochSeconds)
+        return MaxFileTimeSeconds * FileTimeUnitsPerSecond;
+    if (seconds < MinFileTimeSeconds - EpochSeconds)
+        return MinFileTimeSeconds * FileTimeUnitsPerSecond;
     return UnixEpochInFileTime + seconds * FileTimeUnitsPerSecond + nanoseconds / 100;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <climits>
 #include <functional>
+#include <limits>
+#include <optional>
 
 // Everything the engine asks of the file system, behind virtual calls so that tests
 // can put a subclass in between (a FAT volume, a full disk, a failing call).
@@ -121,19 +125,32 @@ public:
     // as in any path. New folders get the default mode (umask).
     virtual bool createFolders(const QByteArray &path) = 0;
 
+    // What a copy gets besides its data.
+    struct CopyDetails
+    {
+        // R, A and S as setAttributes applies them, set on the new file before it
+        // takes the target's name. None: the source's write bits and no A/S.
+        std::optional<quint32> attributes;
+        // The last-write time in FILETIME units. None: the source's, to the nanosecond.
+        std::optional<qint64> lastWriteTime;
+    };
+
     // Copies one file (or recreates one link) to `target`, replacing an existing
     // non-folder entry there. The data go into a hidden temporary file beside the
-    // target, which is renamed over it only when complete, so on failure or cancel no
-    // temporary file is left and an old target is unchanged. The target gets the
-    // source's rwx bits (0777, never set-id bits) and its last-write time to the
-    // nanosecond. A read-only old target is replaced like any other (what counts is
-    // the folder's permission); an old target's hard links keep the old data.
+    // target, which gets its mode, attributes and time while still open and is then
+    // renamed over the target, so on failure or cancel no temporary file is left and
+    // an old target is unchanged, and nothing is ever set by path afterwards. The
+    // target gets the source's rwx bits (0777, never set-id bits), and its last-write
+    // time to the nanosecond unless `details` say otherwise. A read-only old target is
+    // replaced like any other (what counts is the folder's permission); an old
+    // target's hard links keep the old data. Holes of a sparse source stay holes.
     // `cancel` (may be null) is tested before the copy and after every chunk, so the
     // progress callback can set it; a cancelled copy fails with ECANCELED. A folder
     // as source fails with EISDIR, a fifo, socket or device with EOPNOTSUPP (never
     // opened); a folder at the target fails with EISDIR.
     virtual bool copyFile(const QByteArray &source, const QByteArray &target,
-                          const CopyProgress &progress, const qint32 *cancel) = 0;
+                          const CopyProgress &progress, const qint32 *cancel,
+                          const CopyDetails &details = {}) = 0;
 
     // Moves the item (file, link or folder with its content) into the
     // freedesktop.org trash by rename: the home trash for items on its file system,
@@ -171,12 +188,41 @@ public:
     // same either way.
     virtual void keepFoldersOpen(bool on) { (void)on; }
 
+    // The two folders a run works in. Below them nothing is reached through a link:
+    // not the entry itself and no folder on the way to it, also when one is swapped
+    // for a link while the run goes on (such a look-up fails with ELOOP). The roots
+    // themselves are taken as named. Empty: paths as usual.
+    virtual void setRoots(const QByteArrayList &roots) { (void)roots; }
+    virtual QByteArrayList roots() const { return {}; }
+
+    // Sets the roots for as long as it lives, then gives back the ones before.
+    class RootsScope
+    {
+    public:
+        RootsScope(FileSystem &fs, const QByteArrayList &roots) : m_fs(fs), m_before(fs.roots())
+        {
+            m_fs.setRoots(roots);
+        }
+        ~RootsScope() { m_fs.setRoots(m_before); }
+        RootsScope(const RootsScope &) = delete;
+        RootsScope &operator=(const RootsScope &) = delete;
+
+    private:
+        FileSystem &m_fs;
+        QByteArrayList m_before;
+    };
+
     // True when the path lies on a FAT volume (msdos/vfat; exFAT is not FAT). False
     // also when the path cannot be examined; lastError() tells the two apart.
     virtual bool isFat(const QByteArray &path) = 0;
     // The mount point of the file system the path is on (the path resolved first);
     // empty when the path cannot be resolved.
     virtual QByteArray mountPoint(const QByteArray &path) = 0;
+    // True when the missing folder `path` lies where a volume that is not mounted
+    // would be, so that making it would fill the wrong disk: its nearest existing
+    // ancestor is no mount point and lies below /media, /run/media or /mnt, or the
+    // path is at or below a mount point of /etc/fstab that is not mounted now.
+    virtual bool liesOnAbsentVolume(const QByteArray &path) { (void)path; return false; }
     // The path with every link resolved (realpath); empty on failure.
     virtual QByteArray canonicalPath(const QByteArray &path) = 0;
     // True when both are empty, byte-identical, or name the same directory (same
@@ -193,10 +239,22 @@ public:
     static QByteArray joinPath(const QByteArray &folder, const QByteArray &name);
     static QByteArray fileName(const QByteArray &path);
     static QByteArray parentPath(const QByteArray &path);
+    // Every run of "/" made one, and no "/" at the end except for the root; one pass,
+    // so also a path of millions of slashes takes no time.
+    static QByteArray collapseSeparators(const QByteArray &path);
+
+    // The longest path the system takes (PATH_MAX); a longer one names nothing.
+    static constexpr qsizetype MaxPathLength = PATH_MAX;
 
     // FILETIME units from Unix time and back; exact for whole 100 ns.
     static constexpr qint64 FileTimeUnitsPerSecond = 10000000;
     static constexpr qint64 UnixEpochInFileTime = 116444736000000000; // 1970-01-01
+    // The whole seconds a FILETIME holds here, with room for a day of arithmetic
+    // (FAT rounding, the one-hour rule) on either side. Some file systems keep times
+    // far beyond (tmpfs, ext4: 2^40 s and more); those are clamped to these ends, so
+    // they compare as the latest or earliest time and never wrap.
+    static constexpr qint64 MaxFileTimeSeconds = std::numeric_limits<qint64>::max() / FileTimeUnitsPerSecond - 86400;
+    static constexpr qint64 MinFileTimeSeconds = -MaxFileTimeSeconds;
     static qint64 fileTimeFromUnix(qint64 seconds, qint64 nanoseconds);
     static void fileTimeToUnix(qint64 fileTime, qint64 &seconds, qint64 &nanoseconds);
     static QDateTime fileTimeToDateTime(qint64 fileTime); // UTC, milliseconds

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <array>
+#include <vector>
 
 // Folders kept open during a walk, so that an entry is looked up by its name inside
 // its folder instead of by its whole path: on deep trees, walking the path again for
@@ -13,24 +15,40 @@
 // mounted over) is dropped. Off by default and closed when switched off, so that no
 // folder stays open outside a walk (an open folder keeps its volume from being
 // unmounted).
+//
+// Roots: below a root, a folder is only ever opened inside its parent's handle and
+// never through a link (a run often works as root in other users' trees, where a
+// folder may be swapped for a link at any moment). The root itself is opened as
+// named, once, and kept while it is a root. While roots are set, handles are kept
+// as when switched on.
 class FolderHandles
 {
 public:
     FolderHandles() = default;
-    ~FolderHandles() { clear(); }
+    ~FolderHandles() { setRoots({}); clear(); }
     FolderHandles(const FolderHandles &) = delete;
     FolderHandles &operator=(const FolderHandles &) = delete;
 
-    // Switching off closes every handle.
+    // Switching off closes every handle but those of the roots.
     void setEnabled(bool on);
     bool enabled() const { return m_enabled; }
 
-    // The handle of `folder` (an absolute path), opened when there is none yet; -1
-    // when switched off, for a relative path, or when the folder cannot be opened (the caller then uses the whole path, which
-    // gives the error the path deserves).
-    int handle(QByteArrayView folder);
+    // Absolute folders; relative ones are ignored. Closes the old roots' handles.
+    void setRoots(const QByteArrayList &roots);
+    const QByteArrayList &roots() const { return m_rootPaths; }
+    // True when `path` lies strictly below one of the roots.
+    bool isBelowRoot(QByteArrayView path) const { return rootAbove(path) >= 0; }
+
+    // The handle of `folder` (an absolute path), opened when there is none yet. -1
+    // when switched off, for a relative path, or when the folder cannot be opened:
+    // then `error` tells whether the caller may use the whole path instead (0), or
+    // whether the look-up fails with that errno (a folder below a root that is
+    // missing, or a link: ELOOP).
+    int handle(QByteArrayView folder, int &error);
+    int handle(QByteArrayView folder) { int error = 0; return handle(folder, error); }
     // Takes over `fd`, an open descriptor of `folder`; closes it at once when off.
     void adopt(QByteArrayView folder, int fd);
+    // Closes the kept handles (those of the roots stay).
     void clear();
 
     static constexpr int Slots = 8;
@@ -44,7 +62,19 @@ private:
         quint64 lastUse = 0;
         qint64 checkedAt = 0;
     };
+    struct Root
+    {
+        QByteArray path;
+        int fd = -1;
+    };
 
+    bool active() const { return m_enabled || !m_roots.empty(); }
+    // Indexes into m_roots; -1 when there is none. Above: the longest root that holds
+    // the path strictly below it.
+    int rootAt(QByteArrayView folder) const;
+    int rootAbove(QByteArrayView path) const;
+    int rootHandle(Root &root);
+    int openBelow(int root, QByteArrayView folder, int &error);
     Slot &freeSlot();
     bool stillNamesFolder(const Slot &slot) const;
     static void close(Slot &slot);
@@ -53,6 +83,8 @@ private:
     static qint64 now();
 
     std::array<Slot, Slots> m_slots;
+    std::vector<Root> m_roots;
+    QByteArrayList m_rootPaths;
     quint64 m_uses = 0;
     bool m_enabled = false;
 };

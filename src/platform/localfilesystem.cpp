@@ -3,6 +3,7 @@
 #include "mounttable.h"
 #include "trash.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -72,20 +73,48 @@ private:
     int m_fd;
 };
 
-// Reads the value of user.DOSATTRIB. Returns 0 (with `present` false when there is
-// none or the file system has no user xattrs) or an errno.
-int readDosAttrib(const QByteArray &path, bool &present, quint32 &value)
+// The xattr calls have no form that takes a folder handle: they reach an entry inside
+// one through /proc's link to it ("/proc/self/fd/N/name"). Without /proc, the path.
+bool procAvailable()
 {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+QByteArray pathInside(int folder, const char *name, const QByteArray &path)
+{
+    if (folder == AT_FDCWD || !procAvailable())
+        return path;
+    return "/proc/self/fd/" + QByteArray::number(folder) + '/' + name;
+}
+
+// The entry open as `fd` (O_PATH), for calls that only take paths.
+QByteArray pathOf(int fd, const QByteArray &path)
+{
+    return procAvailable() ? "/proc/self/fd/" + QByteArray::number(fd) : path;
+}
+
+QByteArray dosAttribText(quint32 value)
+{
+    return "0x" + QByteArray::number(value, 16);
+}
+
+// Reads the value of user.DOSATTRIB. Returns 0 (with `present` false when there is
+// none or the file system has no user xattrs) or an errno. `follow`: the path is
+// /proc's link to the open entry, which must be followed (the entry is no link).
+int readDosAttrib(const QByteArray &path, bool &present, quint32 &value, bool follow = false)
+{
+    const auto get = follow ? ::getxattr : ::lgetxattr;
     present = false;
     value = 0;
     char buffer[256];
-    ssize_t n = ::lgetxattr(path.constData(), DosAttribXattr, buffer, sizeof buffer - 1);
+    ssize_t n = get(path.constData(), DosAttribXattr, buffer, sizeof buffer - 1);
     QByteArray big;
     if (n < 0 && errno == ERANGE) {
-        const ssize_t size = ::lgetxattr(path.constData(), DosAttribXattr, nullptr, 0);
+        const ssize_t size = get(path.constData(), DosAttribXattr, nullptr, 0);
         if (size >= 0) {
             big.resize(size + 1);
-            n = ::lgetxattr(path.constData(), DosAttribXattr, big.data(), size_t(size));
+            n = get(path.constData(), DosAttribXattr, big.data(), size_t(size));
         }
     }
     if (n < 0)
@@ -129,6 +158,13 @@ QByteArray tempBeside(bool inFolderHandle, const QByteArray &target)
         return tempName();
     const QByteArray folder = FileSystem::parentPath(target);
     return FileSystem::joinPath(folder.isEmpty() ? QByteArray(".") : folder, tempName());
+}
+
+struct timespec timespecOf(qint64 fileTime)
+{
+    qint64 seconds = 0, nanoseconds = 0;
+    FileSystem::fileTimeToUnix(fileTime, seconds, nanoseconds);
+    return {time_t(seconds), long(nanoseconds)};
 }
 
 bool isCancelled(const qint32 *cancel)
@@ -326,18 +362,38 @@ int removeContent(int top)
     return first;
 }
 
-// ForceDirectories: one level; missing parents first.
-int makeLevel(const QByteArray &path, bool last)
+} // namespace
+
+LocalFileSystem::Where LocalFileSystem::where(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    // A relative path and one ending in "/" go as they are.
+    if (slash >= 0 && slash + 1 < path.size() && path.startsWith('/')) {
+        const QByteArrayView folder = slash == 0 ? QByteArrayView("/") : QByteArrayView(path.constData(), slash);
+        int error = 0;
+        const int fd = m_folders.handle(folder, error);
+        if (fd >= 0 || error != 0)
+            return {fd, path.constData() + slash + 1, error};
+    }
+    return {AT_FDCWD, path.constData()};
+}
+
+int LocalFileSystem::makeLevel(const QByteArray &path, bool last)
 {
     for (int round = 0; round < 2; ++round) {
-        if (::mkdir(path.constData(), 0777) == 0)
-            return 0;
-        const int e = errno;
+        // Inside the parent's handle: below a root never through a link.
+        const Where w = where(path);
+        int e = w.error;
+        if (!e) {
+            if (::mkdirat(w.folder, w.name, 0777) == 0)
+                return 0;
+            e = errno;
+        }
         if (e == EEXIST) {
             if (!last)
                 return 0; // whatever stands there, the next level down tells (ENOTDIR)
             struct stat st;
-            return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : EEXIST;
+            return ::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) ? 0 : EEXIST;
         }
         if (e != ENOENT || round == 1)
             return e;
@@ -350,28 +406,25 @@ int makeLevel(const QByteArray &path, bool last)
     return 0;
 }
 
-} // namespace
-
-LocalFileSystem::Where LocalFileSystem::where(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    // "/name", a bare name and a path ending in "/" go as they are.
-    if (slash > 0 && slash + 1 < path.size()) {
-        const int folder = m_folders.handle(QByteArrayView(path.constData(), slash));
-        if (folder >= 0)
-            return {folder, path.constData() + slash + 1};
-    }
-    return {AT_FDCWD, path.constData()};
-}
-
 bool LocalFileSystem::listFolder(const QByteArray &folder, QList<Entry> &entries)
 {
-    m_freshCopy = {};
     entries.clear();
     const Where w = where(folder);
-    const int fd = ::openat(w.folder, w.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
+    if (w.error)
+        return fail(w.error);
+    // Below a root a folder is entered only as itself: one swapped for a link since
+    // it was listed is not followed.
+    const int follow = m_folders.isBelowRoot(folder) ? O_NOFOLLOW : 0;
+    const int fd = ::openat(w.folder, w.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st;
+        // The kernel says ENOTDIR for a link there; it is a link, not a file.
+        if (e == ENOTDIR && follow && ::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(st.st_mode))
+            return fail(ELOOP);
+        return fail(e);
+    }
     const int error = readFolder(fd, entries);
     // The descriptor stays open, so that the entries can then be looked up inside it
     // (keepFoldersOpen).
@@ -392,8 +445,8 @@ FileSystem::Kind LocalFileSystem::kind(const QByteArray &path)
 {
     const Where w = where(path);
     struct stat st;
-    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        setLastError(errno);
+    if (w.error || ::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        setLastError(w.error ? w.error : errno);
         return Kind::None;
     }
     setLastError(0);
@@ -404,6 +457,8 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
 {
     info = Info();
     const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
     struct statx sx;
     if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
                 STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_MNT_ID, &sx) != 0)
@@ -431,7 +486,7 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
         if (info.kind == Kind::File || info.kind == Kind::Folder) {
             bool present = false;
             quint32 dos = 0;
-            if (readDosAttrib(path, present, dos) == 0)
+            if (readDosAttrib(pathInside(w.folder, w.name, path), present, dos) == 0)
                 a |= dos & XattrBits;
         }
         info.attributes = a;
@@ -442,15 +497,17 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
 bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
 {
     const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
+    // The entry itself, open: what a link (perhaps swapped in just now) points to is
+    // never changed.
+    Fd entry(::openat(w.folder, w.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    const bool known = ::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool fresh = known && S_ISREG(st.st_mode) && st.st_dev == m_freshCopy.device
-                       && st.st_ino == m_freshCopy.inode && m_freshCopy.inode != 0;
-    m_freshCopy = {};
-    if (!known)
+    if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0)
         return fail(errno);
     if (S_ISLNK(st.st_mode))
         return succeed(); // no write bits and no user xattrs on a link
+    const QByteArray at = pathOf(entry.get(), path);
     const mode_t mode = st.st_mode & 07777;
     mode_t wanted = mode;
     if (S_ISREG(st.st_mode))
@@ -458,28 +515,29 @@ bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
     int error = 0;
     const bool chmodFirst = wanted != mode && (wanted & S_IWUSR);
     // Writable before the xattr is written, read-only only after it.
-    if (chmodFirst && ::fchmodat(w.folder, w.name, wanted, 0) != 0)
+    if (chmodFirst && ::chmod(at.constData(), wanted) != 0)
         return fail(errno);
     if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
         bool present = false;
         quint32 old = 0;
-        // The file the last copy wrote has none: the copy writes no xattrs.
-        if (!fresh)
-            error = readDosAttrib(path, present, old);
+        error = readDosAttrib(at, present, old, procAvailable());
         const quint32 value = (old & ~XattrBits) | (attributes & XattrBits);
         if (!error && (present ? value != old : value != 0)) {
+            // /proc's link to the entry is followed; a plain path is not.
+            const bool follow = procAvailable();
             int r;
             if (value == 0) {
-                r = ::lremovexattr(path.constData(), DosAttribXattr);
+                r = (follow ? ::removexattr : ::lremovexattr)(at.constData(), DosAttribXattr);
             } else {
-                const QByteArray text = "0x" + QByteArray::number(value, 16);
-                r = ::lsetxattr(path.constData(), DosAttribXattr, text.constData(), size_t(text.size()), 0);
+                const QByteArray text = dosAttribText(value);
+                r = (follow ? ::setxattr : ::lsetxattr)(at.constData(), DosAttribXattr, text.constData(),
+                                                        size_t(text.size()), 0);
             }
             if (r != 0 && errno != ENOTSUP && errno != ENODATA)
                 error = errno;
         }
     }
-    if (wanted != mode && !chmodFirst && ::fchmodat(w.folder, w.name, wanted, 0) != 0 && !error)
+    if (wanted != mode && !chmodFirst && ::chmod(at.constData(), wanted) != 0 && !error)
         error = errno;
     return error ? fail(error) : succeed();
 }
@@ -493,13 +551,14 @@ bool LocalFileSystem::setLastWriteTime(const QByteArray &path, qint64 fileTime)
 
 bool LocalFileSystem::setModificationTime(const QByteArray &path, qint64 seconds, qint64 nanoseconds)
 {
-    m_freshCopy = {};
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = seconds;
     times[1].tv_nsec = nanoseconds;
     const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
     if (::utimensat(w.folder, w.name, times, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     return succeed();
@@ -508,6 +567,8 @@ bool LocalFileSystem::setModificationTime(const QByteArray &path, qint64 seconds
 bool LocalFileSystem::modificationTime(const QByteArray &path, qint64 &seconds, qint64 &nanoseconds)
 {
     const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
     struct statx sx;
     if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW, STATX_MTIME, &sx) != 0)
         return fail(errno);
@@ -518,21 +579,22 @@ bool LocalFileSystem::modificationTime(const QByteArray &path, qint64 &seconds, 
 
 bool LocalFileSystem::setPermissions(const QByteArray &path, quint32 permissions)
 {
-    m_freshCopy = {};
     const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
+    Fd entry(::openat(w.folder, w.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0)
         return fail(errno);
     if (S_ISLNK(st.st_mode))
         return succeed();
-    if (::fchmodat(w.folder, w.name, mode_t(permissions & 07777), 0) != 0)
+    if (::chmod(pathOf(entry.get(), path).constData(), mode_t(permissions & 07777)) != 0)
         return fail(errno);
     return succeed();
 }
 
 bool LocalFileSystem::createFolders(const QByteArray &path)
 {
-    m_freshCopy = {};
     if (path.isEmpty())
         return fail(ENOENT);
     const int e = makeLevel(path, true);
@@ -540,32 +602,39 @@ bool LocalFileSystem::createFolders(const QByteArray &path)
 }
 
 bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
-                               const qint32 *cancel)
+                               const qint32 *cancel, const CopyDetails &details)
 {
-    m_freshCopy = {};
     if (isCancelled(cancel))
         return fail(ECANCELED);
     const Where w = where(source);
+    if (w.error)
+        return fail(w.error);
     struct statx sx;
     if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &sx) != 0)
         return fail(errno);
     int error;
-    if (S_ISLNK(sx.stx_mode))
-        error = copyLink(source, target, sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec, progress, cancel);
-    else if (S_ISDIR(sx.stx_mode))
+    if (S_ISLNK(sx.stx_mode)) {
+        struct timespec time = {time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)};
+        if (details.lastWriteTime)
+            time = timespecOf(*details.lastWriteTime);
+        error = copyLink(source, target, time, progress, cancel);
+    } else if (S_ISDIR(sx.stx_mode)) {
         error = EISDIR;
-    else if (!S_ISREG(sx.stx_mode))
+    } else if (!S_ISREG(sx.stx_mode)) {
         error = EOPNOTSUPP; // a fifo would block, a device never ends
-    else
-        error = copyRegular(source, target, progress, cancel);
+    } else {
+        error = copyRegular(source, target, details, progress, cancel);
+    }
     return error ? fail(error) : succeed();
 }
 
-int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
-                                 const qint32 *cancel)
+int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &target, const CopyDetails &details,
+                                 const CopyProgress &progress, const qint32 *cancel)
 {
     // O_NONBLOCK: should the entry have turned into a fifo meanwhile, open must not hang.
     const Where from = where(source);
+    if (from.error)
+        return from.error;
     Fd in(::openat(from.folder, from.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0)
         return errno;
@@ -575,16 +644,23 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     if (!S_ISREG(st.st_mode))
         return EOPNOTSUPP;
     // The target's mode follows the source's rwx bits; set-id bits are never copied.
-    const mode_t mode = st.st_mode & 0777;
+    // R of the attributes takes the write bits away or gives the owner's back.
+    mode_t mode = st.st_mode & 0777;
+    if (details.attributes)
+        mode = (*details.attributes & ReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
 
     // A folder at the target is found by the rename at the end (EISDIR); the
     // temporary file then goes like after any failure.
     const Where to = where(target);
+    if (to.error)
+        return to.error;
     QByteArray temp;
     Fd out;
+    // Owner-writable until the end: A and S can only be written then (Linux refuses a
+    // non-root owner user xattrs on a file without write permission).
     for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
         temp = tempBeside(to.folder != AT_FDCWD, target);
-        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR));
         if (out.get() < 0 && errno != EEXIST)
             return errno;
     }
@@ -596,6 +672,8 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
 
     struct stat ost;
     int error = ::fstat(out.get(), &ost) == 0 ? 0 : errno;
+    // Fewer blocks than the size needs: holes, which the copy keeps.
+    const bool sparse = st.st_size > 0 && qint64(st.st_blocks) * 512 < qint64(st.st_size);
     if (!error) {
         const QPair<quint64, quint64> devices(st.st_dev, ost.st_dev);
         bool cloned = false;
@@ -614,17 +692,26 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         // Room for a large file in one go: the file system lays it out at once (about
         // a tenth faster on ext4), and a full disk shows before any data is written.
         // KEEP_SIZE: nothing is zero-filled where a file system would (FAT).
-        if (!cloned && st.st_size >= CopyChunk
+        if (!cloned && !sparse && st.st_size >= CopyChunk
             && ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 && isDiskFull(errno))
             error = errno;
         if (!cloned && !error)
-            error = copyData(in.get(), out.get(), st.st_size, progress, cancel);
+            error = copyData(in.get(), out.get(), st.st_size, sparse, progress, cancel);
     }
-    // Created with the mode already, unless the umask or a default ACL took some away.
+    // Mode, attributes and time on the open file, before it has the target's name:
+    // set by path afterwards, a target swapped for a link meanwhile would pass them
+    // on to whatever it points to. Attributes that cannot be set fail no copy.
+    if (!error && details.attributes && (*details.attributes & XattrBits)) {
+        const QByteArray text = dosAttribText(*details.attributes & XattrBits);
+        ::fsetxattr(out.get(), DosAttribXattr, text.constData(), size_t(text.size()), 0);
+    }
+    // Created with the mode already, unless it was made writable for the moment, or
+    // the umask or a default ACL took some away.
     if (!error && (ost.st_mode & 07777) != mode)
         ::fchmod(out.get(), mode);
     if (!error) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        const struct timespec times[2] = {{0, UTIME_OMIT},
+                                          details.lastWriteTime ? timespecOf(*details.lastWriteTime) : st.st_mtim};
         if (::futimens(out.get(), times) != 0)
             error = errno;
     }
@@ -634,72 +721,111 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         error = e;
     if (!error && ::renameat(to.folder, temp.constData(), to.folder, to.name) != 0)
         error = errno;
-    if (error) {
+    if (error)
         ::unlinkat(to.folder, temp.constData(), 0);
-    } else {
-        m_freshCopy.device = ost.st_dev;
-        m_freshCopy.inode = ost.st_ino;
-    }
     return error;
 }
 
-int LocalFileSystem::copyData(int in, int out, qint64 total, const CopyProgress &progress, const qint32 *cancel)
+int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
+                              const qint32 *cancel)
 {
-    loff_t inOffset = 0, outOffset = 0;
     bool useRange = true;
     std::vector<char> buffer;
-    qint64 copied = 0;
     qint64 chunk = CopyChunk; // grows and shrinks with the speed (copy_file_range only)
-    for (;;) {
-        ssize_t n;
-        if (useRange) {
-            const auto started = std::chrono::steady_clock::now();
-            n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(chunk), 0);
-            const auto took = std::chrono::steady_clock::now() - started;
-            if (took < std::chrono::milliseconds(20))
-                chunk = std::min(chunk * 2, MaxCopyChunk);
-            else if (took > std::chrono::milliseconds(80))
-                chunk = std::max(chunk / 2, CopyChunk);
-            if (n < 0) {
-                if (errno == EINTR)
+    qint64 reported = -1;     // the position last reported to progress
+    // Copies [from, to) (to < 0: up to the end), reporting the position reached.
+    const auto copyRange = [&](loff_t from, loff_t to) -> int {
+        loff_t inOffset = from, outOffset = from;
+        for (;;) {
+            const qint64 want = to < 0 ? chunk : std::min<qint64>(chunk, to - inOffset);
+            if (want <= 0)
+                return 0;
+            ssize_t n;
+            if (useRange) {
+                const auto started = std::chrono::steady_clock::now();
+                n = ::copy_file_range(in, &inOffset, out, &outOffset, size_t(want), 0);
+                const auto took = std::chrono::steady_clock::now() - started;
+                if (took < std::chrono::milliseconds(20))
+                    chunk = std::min(chunk * 2, MaxCopyChunk);
+                else if (took > std::chrono::milliseconds(80))
+                    chunk = std::max(chunk / 2, CopyChunk);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+                        return errno;
+                    useRange = false;
                     continue;
-                if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+                }
+                // Some file systems answer 0 instead of an error; read them the plain way
+                // (which ends the range should the file really have become shorter).
+                if (n == 0 && inOffset < (to < 0 ? total : to)) {
+                    useRange = false;
+                    continue;
+                }
+            } else {
+                if (buffer.empty())
+                    buffer.resize(size_t(CopyChunk));
+                n = ::pread(in, buffer.data(), size_t(std::min<qint64>(want, qint64(buffer.size()))), inOffset);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
                     return errno;
-                useRange = false;
-                continue;
+                }
+                if (const int e = writeAllAt(out, buffer.data(), n, outOffset))
+                    return e;
+                inOffset += n;
+                outOffset += n;
             }
-            // Some file systems answer 0 instead of an error; read them the plain way.
-            if (n == 0 && copied == 0 && total > 0) {
-                useRange = false;
-                continue;
-            }
-        } else {
-            if (buffer.empty())
-                buffer.resize(size_t(CopyChunk));
-            n = ::pread(in, buffer.data(), buffer.size(), inOffset);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (const int e = writeAllAt(out, buffer.data(), n, outOffset))
-                return e;
-            inOffset += n;
-            outOffset += n;
+            if (n == 0)
+                return 0;
+            reported = inOffset;
+            if (progress)
+                progress(total, inOffset);
+            if (isCancelled(cancel))
+                return ECANCELED;
+            // The size it had when opened is what is copied (its time is that of then,
+            // too); asking for more would cost one more call for every file.
+            if (total > 0 && inOffset >= total)
+                return 0;
         }
-        if (n == 0)
-            break;
-        copied += n;
-        if (progress)
-            progress(total, copied);
-        if (isCancelled(cancel))
-            return ECANCELED;
-        // The size it had when opened is what is copied (its time is that of then,
-        // too); asking for more would cost one more call for every file.
-        if (total > 0 && copied >= total)
-            break;
+    };
+
+    if (!sparse) {
+        if (const int e = copyRange(0, -1))
+            return e;
+    } else {
+        // Only the data: the holes between stay holes in the copy.
+        loff_t position = 0;
+        while (position < total) {
+            const off_t data = ::lseek(in, position, SEEK_DATA);
+            if (data < 0) {
+                if (errno == ENXIO)
+                    break; // a hole up to the end
+                // No SEEK_DATA here: everything, the plain way.
+                if (const int e = copyRange(position, total))
+                    return e;
+                break;
+            }
+            off_t hole = ::lseek(in, data, SEEK_HOLE);
+            if (hole < 0 || hole > total)
+                hole = total;
+            if (const int e = copyRange(data, hole))
+                return e;
+            position = hole;
+        }
+        // The size, also when the file ends in a hole.
+        if (::ftruncate(out, total) != 0)
+            return errno;
+        if (reported != total) {
+            reported = total;
+            if (progress)
+                progress(total, total);
+            if (isCancelled(cancel))
+                return ECANCELED;
+        }
     }
-    if (copied == 0) {
+    if (reported <= 0 && !sparse) {
         if (progress)
             progress(total, 0);
         if (isCancelled(cancel))
@@ -708,10 +834,12 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, const CopyProgress 
     return 0;
 }
 
-int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target, qint64 seconds,
-                              qint64 nanoseconds, const CopyProgress &progress, const qint32 *cancel)
+int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target, struct timespec time,
+                              const CopyProgress &progress, const qint32 *cancel)
 {
     const Where from = where(source);
+    if (from.error)
+        return from.error;
     QByteArray text(256, Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::readlinkat(from.folder, from.name, text.data(), size_t(text.size()));
@@ -724,6 +852,8 @@ int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target
         text.resize(text.size() * 2);
     }
     const Where to = where(target);
+    if (to.error)
+        return to.error;
     QByteArray temp;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -732,7 +862,7 @@ int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target
     }
     if (error)
         return error;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    const struct timespec times[2] = {{0, UTIME_OMIT}, time};
     if (::utimensat(to.folder, temp.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
         error = errno;
     if (!error) {
@@ -751,7 +881,6 @@ int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target
 bool LocalFileSystem::moveToTrash(const QByteArray &path)
 {
     m_folders.clear(); // a folder kept open may be the one that goes
-    m_freshCopy = {};
     QByteArray absolute = path;
     if (!absolute.startsWith('/')) {
         char *cwd = ::getcwd(nullptr, 0);
@@ -760,20 +889,26 @@ bool LocalFileSystem::moveToTrash(const QByteArray &path)
         absolute = joinPath(QByteArray(cwd), path);
         std::free(cwd);
     }
+    while (absolute.size() > 1 && absolute.endsWith('/'))
+        absolute.chop(1);
+    // Renamed out of its folder's handle: below a root, a folder on the way swapped
+    // for a link never lets something outside go to the trash.
+    const Where w = where(absolute);
+    if (w.error)
+        return fail(w.error);
     // A rename would take a mount inside the folder along into the trash.
     struct stat st;
-    if (::lstat(absolute.constData(), &st) != 0)
+    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     if (S_ISDIR(st.st_mode) && !mountPointsWithin(absolute).isEmpty())
         return fail(EBUSY);
-    const int e = Trash::move(absolute);
+    const int e = Trash::moveAt(w.folder, QByteArray(w.name), absolute);
     return e ? fail(e) : succeed();
 }
 
 bool LocalFileSystem::removePermanently(const QByteArray &path)
 {
     m_folders.clear();
-    m_freshCopy = {};
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return fail(errno);
@@ -832,10 +967,11 @@ bool LocalFileSystem::isOwnTemporary(const QByteArray &name) const
 
 bool LocalFileSystem::removeStaleTemporary(const QByteArray &path, qint64 before)
 {
-    m_freshCopy = {};
     if (!isOwnTemporary(fileName(path)))
         return fail(EINVAL);
     const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
     struct statx sx;
     if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_CTIME, &sx) != 0)
         return fail(errno);
@@ -865,6 +1001,54 @@ bool LocalFileSystem::isFat(const QByteArray &path)
         return fail(errno);
     succeed();
     return fs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+bool LocalFileSystem::liesOnAbsentVolume(const QByteArray &path)
+{
+    const QByteArray wanted = collapseSeparators(path);
+    if (!wanted.startsWith('/'))
+        return false;
+    // The nearest ancestor that is there, resolved, with the rest of the path below it.
+    QByteArray existing = wanted;
+    QByteArray resolved;
+    while (resolved.isEmpty()) {
+        resolved = canonicalPath(existing);
+        if (resolved.isEmpty()) {
+            if (existing == "/")
+                return false;
+            existing = parentPath(existing);
+        }
+    }
+    const QByteArray rest = wanted.mid(existing == "/" ? 1 : existing.size() + 1);
+    const QByteArray full = rest.isEmpty() ? resolved : joinPath(resolved, rest);
+    const auto atOrBelow = [](const QByteArray &p, const QByteArray &folder) {
+        return p == folder || (p.startsWith(folder) && (folder.endsWith('/') || p.at(folder.size()) == '/'));
+    };
+
+    const QList<MountTable::Mount> mounts = MountTable::current();
+    const auto mounted = [&mounts](const QByteArray &point) {
+        return std::any_of(mounts.begin(), mounts.end(), [&point](const MountTable::Mount &m) {
+            return m.mountPoint == point;
+        });
+    };
+    if (!mounted(resolved)) {
+        for (const QByteArray &media : {QByteArray("/media"), QByteArray("/run/media"), QByteArray("/mnt")}) {
+            if (atOrBelow(resolved, media) || atOrBelow(existing, media))
+                return true;
+        }
+    }
+    for (const QByteArray &point : MountTable::parseFstab(fstabText())) {
+        const QByteArray p = collapseSeparators(point);
+        if (p != "/" && !mounted(p) && (atOrBelow(full, p) || atOrBelow(wanted, p)))
+            return true;
+    }
+    return false;
+}
+
+QByteArray LocalFileSystem::fstabText()
+{
+    QFile file(QStringLiteral("/etc/fstab"));
+    return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
 }
 
 QByteArray LocalFileSystem::canonicalPath(const QByteArray &path)

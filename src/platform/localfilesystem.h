@@ -5,6 +5,7 @@
 
 #include <QPair>
 #include <QSet>
+#include <ctime>
 
 // The file system of this Linux machine: statx, openat, copy_file_range, FICLONE,
 // utimensat and xattrs. See FileSystem for the contract.
@@ -19,7 +20,7 @@ public:
     bool setPermissions(const QByteArray &path, quint32 permissions) override;
     bool createFolders(const QByteArray &path) override;
     bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
-                  const qint32 *cancel) override;
+                  const qint32 *cancel, const CopyDetails &details = {}) override;
     bool moveToTrash(const QByteArray &path) override;
     bool removePermanently(const QByteArray &path) override;
     QList<QByteArray> mountPointsWithin(const QByteArray &path) override;
@@ -27,9 +28,12 @@ public:
     bool removeStaleTemporary(const QByteArray &path, qint64 before) override;
     bool isFat(const QByteArray &path) override;
     QByteArray mountPoint(const QByteArray &path) override;
+    bool liesOnAbsentVolume(const QByteArray &path) override;
     QByteArray canonicalPath(const QByteArray &path) override;
     bool sameFolder(const QByteArray &a, const QByteArray &b) override;
     void keepFoldersOpen(bool on) override { m_folders.setEnabled(on); }
+    void setRoots(const QByteArrayList &roots) override { m_folders.setRoots(roots); }
+    QByteArrayList roots() const override { return m_folders.roots(); }
 
     // The entry's own modification time with full nanoseconds (for tests and tools;
     // the engine works in FILETIME units).
@@ -47,30 +51,33 @@ public:
     static constexpr const char *TempPrefix = ".~ordovix-";
     static constexpr int TempSuffixLength = 6;
 
+protected:
+    // The text of /etc/fstab (a seam for tests).
+    virtual QByteArray fstabText();
+
 private:
     // Where the last component of a path is looked up: the handle of its folder and
-    // the name, or (no handle) the whole path from the current folder.
+    // the name, or (no handle) the whole path from the current folder. Below a root
+    // the folder may be unreachable (`error`, e.g. ELOOP for a link on the way); the
+    // look-up then fails with it and never falls back to the path.
     struct Where
     {
         int folder;
         const char *name; // points into the path, which must outlive this
+        int error = 0;
     };
     Where where(const QByteArray &path);
+    // ForceDirectories: one level, missing parents first.
+    int makeLevel(const QByteArray &path, bool last);
 
-    int copyRegular(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
-                    const qint32 *cancel);
-    int copyLink(const QByteArray &source, const QByteArray &target, qint64 seconds, qint64 nanoseconds,
+    int copyRegular(const QByteArray &source, const QByteArray &target, const CopyDetails &details,
+                    const CopyProgress &progress, const qint32 *cancel);
+    int copyLink(const QByteArray &source, const QByteArray &target, struct timespec time,
                  const CopyProgress &progress, const qint32 *cancel);
-    int copyData(int in, int out, qint64 total, const CopyProgress &progress, const qint32 *cancel);
+    int copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
+                 const qint32 *cancel);
 
     // (source device, target device) pairs where a reflink failed for want of support.
     QSet<QPair<quint64, quint64>> m_noReflink;
-    // The file the last copy wrote, until the next call that changes something: it
-    // carries no user.DOSATTRIB, so setting its attributes need not read one.
-    struct
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-    } m_freshCopy;
     FolderHandles m_folders;
 };

@@ -37,6 +37,24 @@ QList<MountTable::Mount> MountTable::parse(const QByteArray &mountinfo)
     return mounts;
 }
 
+QList<QByteArray> MountTable::parseFstab(const QByteArray &fstab)
+{
+    // Line: source mountpoint type options dump pass; "#" starts a comment.
+    QList<QByteArray> points;
+    for (const QByteArray &line : fstab.split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty() || text.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = text.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QByteArray point = decode(fields.at(1));
+        if (point.startsWith('/'))
+            points.append(point);
+    }
+    return points;
+}
+
 QList<MountTable::Mount> MountTable::current()
 {
     // /proc files report size 0, so read until the end rather than by size.

@@ -21,6 +21,9 @@ public:
     // The longest mount point that contains `resolvedPath` (absolute, links already
     // resolved); for equal mount points the later, covering one. Empty if none.
     static QByteArray mountPointOf(const QList<Mount> &mounts, const QByteArray &resolvedPath);
+    // The mount points an fstab text lists (absolute ones only: not swap, not "none"),
+    // escapes decoded.
+    static QList<QByteArray> parseFstab(const QByteArray &fstab);
     // Undoes the octal escapes of mountinfo ("\040" for a blank).
     static QByteArray decode(const QByteArray &field);
 };

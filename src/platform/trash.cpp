@@ -86,9 +86,17 @@ int topdirTrash(const QByteArray &topdir, QByteArray &dir)
     return ensureTrashFolders(dir);
 }
 
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
+// The item to move: `name` inside the folder handle `folder` (AT_FDCWD: `name` is
+// the whole path).
+struct Item
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    int folder;
+    const char *name;
+};
+
+int renameNoReplace(const Item &from, const QByteArray &to)
+{
+    if (::renameat2(from.folder, from.name, AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return errno;
@@ -97,7 +105,7 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     struct stat st;
     if (::lstat(to.constData(), &st) == 0)
         return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return ::renameat(from.folder, from.name, AT_FDCWD, to.constData()) == 0 ? 0 : errno;
 }
 
 int writeAll(int fd, const QByteArray &data)
@@ -116,12 +124,12 @@ int writeAll(int fd, const QByteArray &data)
 }
 
 // One attempt in one trash. EXDEV tells the caller to try the next trash.
-int moveInto(const Location &loc, const QByteArray &path, const QByteArray &original, QByteArray *trashedAs)
+int moveInto(const Location &loc, const Item &path, const QByteArray &original, QByteArray *trashedAs)
 {
     if (const int e = ensureTrashFolders(loc.dir))
         return e;
     struct stat item, files;
-    if (::lstat(path.constData(), &item) != 0)
+    if (::fstatat(path.folder, path.name, &item, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (::stat((loc.dir + "/files").constData(), &files) != 0)
         return errno;
@@ -187,18 +195,26 @@ int Trash::move(const QByteArray &path, QByteArray *trashedAs)
     QByteArray abs = path;
     while (abs.size() > 1 && abs.endsWith('/'))
         abs.chop(1);
-    const QByteArray name = FileSystem::fileName(abs);
-    if (!abs.startsWith('/') || name.isEmpty() || name == "." || name == "..")
+    return moveAt(AT_FDCWD, abs, abs, trashedAs);
+}
+
+int Trash::moveAt(int folder, const QByteArray &name, const QByteArray &path, QByteArray *trashedAs)
+{
+    const QByteArray abs = path;
+    const Item item{folder, name.constData()};
+    const QByteArray base = FileSystem::fileName(abs);
+    if (!abs.startsWith('/') || base.isEmpty() || base == "." || base == ".." || name.isEmpty())
         return EINVAL;
-    struct stat item;
-    if (::lstat(abs.constData(), &item) != 0)
+    struct stat st;
+    if (::fstatat(folder, item.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
 
     // The parent resolved, the item itself not: a link is trashed as the link.
     char *resolved = ::realpath(FileSystem::parentPath(abs).constData(), nullptr);
     if (!resolved)
         return errno;
-    const QByteArray original = FileSystem::joinPath(QByteArray(resolved), name);
+    // Only for the Path= line: the item itself is moved through `folder`.
+    const QByteArray original = FileSystem::joinPath(QByteArray(resolved), base);
     std::free(resolved);
 
     // The home trash serves its own file system; anything else goes to the trash at
@@ -206,9 +222,9 @@ int Trash::move(const QByteArray &path, QByteArray *trashedAs)
     int error = EXDEV;
     const QByteArray home = homeTrash();
     const QByteArray dataHome = FileSystem::parentPath(home);
-    struct stat st;
-    if (makePath(dataHome) == 0 && ::stat(dataHome.constData(), &st) == 0 && st.st_dev == item.st_dev) {
-        error = moveInto({home, {}}, abs, original, trashedAs);
+    struct stat homeStat;
+    if (makePath(dataHome) == 0 && ::stat(dataHome.constData(), &homeStat) == 0 && homeStat.st_dev == st.st_dev) {
+        error = moveInto({home, {}}, item, original, trashedAs);
         if (error != EXDEV)
             return error;
     }
@@ -218,5 +234,5 @@ int Trash::move(const QByteArray &path, QByteArray *trashedAs)
     QByteArray dir;
     if (const int e = topdirTrash(topdir, dir))
         return e;
-    return moveInto({dir, topdir}, abs, original, trashedAs);
+    return moveInto({dir, topdir}, item, original, trashedAs);
 }

@@ -13,4 +13,8 @@ public:
     // same file system, otherwise into $topdir/.Trash/$uid or $topdir/.Trash-$uid of
     // its mount. Returns 0 or the errno. `trashedAs` receives the path in files/.
     static int move(const QByteArray &path, QByteArray *trashedAs = nullptr);
+    // The same for the entry `name` inside the open folder `folder` (AT_FDCWD: `name`
+    // is a path), so that a folder on the way swapped for a link is not followed;
+    // `path` is its absolute path, for the trash's record.
+    static int moveAt(int folder, const QByteArray &name, const QByteArray &path, QByteArray *trashedAs = nullptr);
 };

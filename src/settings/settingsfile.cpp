@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUtf8StringView>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +29,15 @@ QByteArray textBytes(const QString &text)
 QString textFromBytes(const QByteArray &bytes)
 {
     return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+// Decimal digits with an optional sign, too many for 32 bits.
+bool isLongInteger(const QByteArray &text)
+{
+    QByteArrayView digits = QByteArrayView(text).trimmed();
+    if (digits.startsWith('-') || digits.startsWith('+'))
+        digits = digits.sliced(1);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 QByteArray flag(bool on)
@@ -96,18 +106,21 @@ public:
         return true;
     }
 
-    // Only the three states exist; any other number is as wrong as no number.
+    // Any integer is read; one that is none of the three states is grey, as the
+    // filter takes it (also one beyond 32 bits). Only text that is no number fails.
     bool triState(QByteArrayView name, int &field) const
     {
         field = SyncOptions::Grey;
         const int element = m_doc.child(m_set, name);
         if (element == None)
             return true;
-        const std::optional<qint32> value = LenientXmlDocument::toInteger(m_doc.text(element));
-        if (!value || *value < SyncOptions::Unchecked || *value > SyncOptions::Grey)
-            return false;
-        field = *value;
-        return true;
+        const QByteArray text = m_doc.text(element);
+        if (const std::optional<qint32> value = LenientXmlDocument::toInteger(text)) {
+            if (*value >= SyncOptions::Unchecked && *value <= SyncOptions::Grey)
+                field = *value;
+            return true;
+        }
+        return isLongInteger(text);
     }
 
 private:
@@ -276,8 +289,9 @@ int SettingsFile::readFile(const QString &fileName, bool batchMode, bool driveDy
 void SettingsFile::readFolders(const LenientXmlDocument &doc, int set, const QString &fileName,
                                bool driveDynamic, bool &allFound)
 {
-    QByteArray left = withoutTrailingSlash(stringValue(doc, set, "Left"));
-    QByteArray right = withoutTrailingSlash(stringValue(doc, set, "Right"));
+    // Runs of "/" made one first: every later step walks the path.
+    QByteArray left = FileSystem::collapseSeparators(stringValue(doc, set, "Left"));
+    QByteArray right = FileSystem::collapseSeparators(stringValue(doc, set, "Right"));
     if (driveDynamic && doc.child(set, "SYN-Drive") != None) {
         const QByteArray stored = stringValue(doc, set, "SYN-Drive");
         const QByteArray current = m_fs.mountPoint(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()));
@@ -344,10 +358,11 @@ bool SettingsFile::readOptions(const LenientXmlDocument &doc, int set, bool batc
         && r.boolean("CreateFolders", o.CreateFolders, true);
 }
 
-// Only absolute paths count: a relative one would depend on the current folder.
+// Only absolute paths count: a relative one would depend on the current folder; nor
+// does one longer than the system takes.
 bool SettingsFile::isFolder(const QByteArray &path)
 {
-    if (!path.startsWith('/'))
+    if (!path.startsWith('/') || path.size() > FileSystem::MaxPathLength)
         return false;
     const QByteArray resolved = m_fs.canonicalPath(path);
     return !resolved.isEmpty() && m_fs.folderExists(resolved);
@@ -357,7 +372,7 @@ bool SettingsFile::isFolder(const QByteArray &path)
 // (yet), that of its nearest existing parent. Empty for a relative path.
 QByteArray SettingsFile::driveRoot(const QByteArray &path)
 {
-    if (!path.startsWith('/'))
+    if (!path.startsWith('/') || path.size() > FileSystem::MaxPathLength)
         return {};
     QByteArray existing = path;
     while (existing != "/" && m_fs.kind(existing) == FileSystem::Kind::None)

@@ -27,8 +27,9 @@ public:
     };
     static constexpr int WrittenVersion = 102;
     static constexpr int OldestVersion = 100;
-    // Larger files are not settings files; they are refused rather than read.
-    static constexpr qint64 MaximumFileSize = 16 * 1024 * 1024;
+    // Larger files are not settings files (a real one has about 1.5 KB plus its
+    // paths and filters); they are refused with the format error rather than read.
+    static constexpr qint64 MaximumFileSize = 1024 * 1024;
 
     SettingsFile(SettingsTarget &target, FileSystem &fileSystem);
 

@@ -35,11 +35,11 @@ public:
     }
 
     bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
-                  const qint32 *cancel) override
+                  const qint32 *cancel, const CopyDetails &details) override
     {
         if (!fullDiskFor.isEmpty() && fileName(target) == fullDiskFor)
             return fail(ENOSPC);
-        return LocalFileSystem::copyFile(source, target, progress, cancel);
+        return LocalFileSystem::copyFile(source, target, progress, cancel, details);
     }
 };
 

@@ -148,7 +148,8 @@ void TestSyncRun::refusedFolders_data()
     QTest::newRow("differing only in case") << QByteArray("data") << QByteArray("DATA") << false << 0;
     // A side without a folder would put its target paths into the root folder.
     QTest::newRow("target without a path") << QByteArray("data") << QByteArray() << false << 1113;
-    QTest::newRow("target missing") << QByteArray("data") << QByteArray("gone") << false << 1113;
+    // Without folder creation a missing target cannot be made (with it, see tst_syncedges).
+    QTest::newRow("target missing, no folder creation") << QByteArray("data") << QByteArray("gone") << false << 1113;
     QTest::newRow("source missing, batch") << QByteArray("gone") << QByteArray("data") << true << 1113;
 }
 
@@ -165,6 +166,7 @@ void TestSyncRun::refusedFolders()
     QVERIFY(tree.link("link", tree.path("data")));
     Rig rig(left.isEmpty() ? left : tree.path(left), right.isEmpty() ? right : tree.path(right));
     rig.engine.state().BatchMode = batch;
+    rig.win.options().CreateFolders = false;
     const QString protocolFile = path(tree.path("batch.rtf"));
     if (batch)
         rig.engine.state().BatchProtocolFile = protocolFile;

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void fileTimeConversion_data();
     void fileTimeConversion();
     void fileTimeToDateTime();
+    void fileTimeClamped_data();
+    void fileTimeClamped();
     void pathPieces_data();
     void pathPieces();
     void mountInfoParsing();
@@ -57,6 +59,38 @@ void TestFileSystem::fileTimeToDateTime()
     QCOMPARE(FileSystem::fileTimeToDateTime(ft), t);
     QCOMPARE(FileSystem::fileTimeToDateTime(ft + 9999), t); // below a millisecond
     QCOMPARE(FileSystem::fileTimeFromDateTime(QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC)), qint64(0));
+}
+
+void TestFileSystem::fileTimeClamped_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("fileTime");
+
+    const qint64 latest = FileSystem::MaxFileTimeSeconds * FileSystem::FileTimeUnitsPerSecond;
+    const qint64 earliest = FileSystem::MinFileTimeSeconds * FileSystem::FileTimeUnitsPerSecond;
+    // tmpfs and ext4 keep such times; multiplied into 100 ns units they would wrap.
+    QTest::newRow("2^40 s") << (qint64(1) << 40) << latest;
+    QTest::newRow("largest Unix time") << std::numeric_limits<qint64>::max() << latest;
+    QTest::newRow("-2^40 s") << -(qint64(1) << 40) << earliest;
+    QTest::newRow("smallest Unix time") << std::numeric_limits<qint64>::min() << earliest;
+}
+
+void TestFileSystem::fileTimeClamped()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, fileTime);
+    QCOMPARE(FileSystem::fileTimeFromUnix(seconds, 999999999), fileTime);
+    // Still on the right side of every ordinary time, with room for a day either way.
+    const qint64 now = FileSystem::fileTimeFromUnix(1700000000, 0);
+    QCOMPARE(fileTime > now, seconds > 0);
+    QVERIFY(fileTime / FileSystem::FileTimeUnitsPerSecond + 86400
+            <= std::numeric_limits<qint64>::max() / FileSystem::FileTimeUnitsPerSecond);
+    QVERIFY(fileTime / FileSystem::FileTimeUnitsPerSecond - 86400
+            >= std::numeric_limits<qint64>::min() / FileSystem::FileTimeUnitsPerSecond);
+    // The last second that fits is kept exactly.
+    const qint64 lastUnix = FileSystem::MaxFileTimeSeconds
+        - FileSystem::UnixEpochInFileTime / FileSystem::FileTimeUnitsPerSecond;
+    QCOMPARE(FileSystem::fileTimeFromUnix(lastUnix, 500), FileSystem::MaxFileTimeSeconds * FileSystem::FileTimeUnitsPerSecond + 5);
 }
 
 void TestFileSystem::pathPieces_data()

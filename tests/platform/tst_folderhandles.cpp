@@ -103,6 +103,8 @@ class TestFolderHandles : public QObject
 
 private Q_SLOTS:
     void sameResultsAsByPath();
+    void sameResultsBelowRoots();
+    void noLinkFollowedBelowRoots();
     void replacedFolderIsNoticed();
     void removedFolderIsForgotten();
     void nothingStaysOpen();
@@ -121,6 +123,63 @@ void TestFolderHandles::sameResultsAsByPath()
     const QStringList got = exercise(kept);
     kept.fs().keepFoldersOpen(false);
     QCOMPARE(got, expected);
+}
+
+void TestFolderHandles::sameResultsBelowRoots()
+{
+    TreeFixture byPath, confined;
+    QVERIFY(makeTree(byPath));
+    QVERIFY(makeTree(confined));
+    const QStringList expected = exercise(byPath);
+    confined.fs().setRoots({confined.path("src"), confined.path("dst")});
+    const QStringList got = exercise(confined);
+    QCOMPARE(confined.fs().roots(), (QByteArrayList{confined.path("src"), confined.path("dst")}));
+    confined.fs().setRoots({});
+    QCOMPARE(got, expected);
+}
+
+void TestFolderHandles::noLinkFollowedBelowRoots()
+{
+    // The root may be a link; below it, a link on the way is never followed.
+    TreeFixture t;
+    QVERIFY(t.file("real/a/f", "f"));
+    QVERIFY(t.link("root", t.path("real")));
+    QVERIFY(t.file("outside/x", "outside"));
+    QVERIFY(t.link("real/inner", t.path("outside")));
+    LocalFileSystem &fs = t.fs();
+    const QByteArray root = t.path("root");
+    QCOMPARE(fs.kind(root + "/inner/x"), FileSystem::Kind::File); // no roots: as paths go
+
+    fs.setRoots({root});
+    QList<FileSystem::Entry> entries;
+    QVERIFY(fs.listFolder(root, entries));
+    QCOMPARE(entries.size(), 2);
+    QVERIFY(fs.listFolder(root + "/a", entries));
+    QCOMPARE(fs.kind(root + "/inner"), FileSystem::Kind::Link);
+    QCOMPARE(fs.kind(root + "/inner/x"), FileSystem::Kind::None);
+    QCOMPARE(fs.lastError(), ELOOP);
+    FileSystem::Info info;
+    QVERIFY(!fs.info(root + "/inner/x", info, FileSystem::WithAttributes));
+    QCOMPARE(fs.lastError(), ELOOP);
+    QVERIFY(!fs.listFolder(root + "/inner", entries));
+    QCOMPARE(fs.lastError(), ELOOP);
+    QVERIFY(!fs.copyFile(root + "/a/f", root + "/inner/f", {}, nullptr));
+    QCOMPARE(fs.lastError(), ELOOP);
+    QVERIFY(!fs.copyFile(root + "/inner/x", root + "/a/x", {}, nullptr));
+    QCOMPARE(fs.lastError(), ELOOP);
+    QVERIFY(!fs.createFolders(root + "/inner/new/deeper"));
+    QCOMPARE(fs.lastError(), ELOOP);
+    QVERIFY(!fs.setAttributes(root + "/inner/x", FileSystem::ReadOnly));
+    QVERIFY(!fs.setPermissions(root + "/inner/x", 0400));
+    QVERIFY(!fs.setLastWriteTime(root + "/inner/x", 132'000'000'000'000'000));
+    QVERIFY(!fs.moveToTrash(root + "/inner/x"));
+    QCOMPARE(fs.lastError(), ELOOP);
+    fs.setRoots({});
+    // Outside, nothing was touched.
+    QCOMPARE(TreeFixture::listTree(t.path("outside")), QByteArrayList{"x"});
+    QCOMPARE(t.read("outside/x"), QByteArray("outside"));
+    QCOMPARE(modeOf(t.path("outside/x")), 0644u);
+    QCOMPARE(TreeFixture::listTree(t.path("real/a")), QByteArrayList{"f"});
 }
 
 void TestFolderHandles::replacedFolderIsNoticed()

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void volumeTrashFolders();
     void sameFolder();
     void smallVolume();
+    void sparseFileKeepsHoles();
 };
 
 void TestLocalFileSystem::init()
@@ -826,6 +827,44 @@ void TestLocalFileSystem::smallVolume()
     QCOMPARE(onVolume.read("keep"), QByteArray("k"));
     QVERIFY(!t.list().contains("other") && !t.list().contains("big"));
     QVERIFY(t.list().contains("small volume/sub/deeper/"));
+}
+
+void TestLocalFileSystem::sparseFileKeepsHoles()
+{
+    // 200 MiB with 8 KiB of data on a 16 MiB volume: written fully allocated, the copy
+    // could never fit. One file ends in data, one in a hole.
+    TreeFixture t;
+    const QByteArray mnt = t.path("vol");
+    TmpfsMounts volume;
+    if (!volume.mount(mnt, "16m"))
+        QSKIP("tmpfs cannot be mounted here (needs root)");
+    constexpr qint64 Size = qint64(200) << 20;
+    const QByteArray head(4096, 'h'), middle(4096, 'm'), tail(4096, 't');
+    for (const bool endsInData : {true, false}) {
+        const QByteArray source = mnt + (endsInData ? "/data-end" : "/hole-end");
+        QFile file(QFile::decodeName(source));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(head) == head.size() && file.seek(Size / 2) && file.write(middle) == middle.size());
+        if (endsInData)
+            QVERIFY(file.seek(Size - tail.size()) && file.write(tail) == tail.size());
+        else
+            QVERIFY(file.resize(Size));
+        file.close();
+
+        const QByteArray copy = source + ".copy";
+        QVERIFY2(t.fs().copyFile(source, copy, {}, nullptr), qPrintable(t.fs().lastErrorText()));
+        struct stat st;
+        QCOMPARE(::stat(copy.constData(), &st), 0);
+        QCOMPARE(qint64(st.st_size), Size);
+        QVERIFY2(qint64(st.st_blocks) * 512 <= 64 * 1024, qPrintable(QString::number(st.st_blocks)));
+        QFile back(QFile::decodeName(copy));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.read(8192), head + QByteArray(4096, '\0'));
+        QVERIFY(back.seek(Size / 2 - 1));
+        QCOMPARE(back.read(4097), '\0' + middle);
+        QVERIFY(back.seek(Size - tail.size()));
+        QCOMPARE(back.read(tail.size()), endsInData ? tail : QByteArray(tail.size(), '\0'));
+    }
 }
 
 ORDOVIX_TEST_MAIN(TestLocalFileSystem)

@@ -235,10 +235,14 @@ private Q_SLOTS:
     void batchProtocolFile();
     void batchProtocolFileUnwritable();
     void notNumericAttributeKeepsEarlierOptions();
+    void outOfRangeThreeState_data();
     void outOfRangeThreeState();
     void rightFolderMissingOnPresentVolume();
     void missingLeftFolder();
     void relativePathsCountAsMissing();
+    void pathsWithRunsOfSlashes();
+    void pathsLongerThanTheSystemTakes();
+    void sizeLimit();
     void selectedIgnoredInBatchMode();
     void driveDynamisation_data();
     void driveDynamisation();
@@ -754,15 +758,30 @@ void TestSettingsFile::notNumericAttributeKeepsEarlierOptions()
     QVERIFY(!batch.options().Files);
 }
 
+void TestSettingsFile::outOfRangeThreeState_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("3") << QByteArray("3");
+    QTest::newRow("-1") << QByteArray("-1");
+    QTest::newRow("with blanks") << QByteArray(" 7 ");
+    QTest::newRow("beyond 32 bits") << QByteArray("4294967296");
+    QTest::newRow("far beyond, negative") << QByteArray("-99999999999999999999999");
+}
+
 void TestSettingsFile::outOfRangeThreeState()
 {
+    // Any number is read; one outside 0 to 2 is grey, as the filter takes it.
+    QFETCH(QByteArray, value);
     const QString fileName = path(u"tri.syn"_s);
-    for (const QByteArray &value : {QByteArray("3"), QByteArray("-1")}) {
-        QVERIFY(writeAll(fileName, fileWithSet(element("AttrFoC", value))));
-        MemorySettingsTarget target;
-        QVERIFY(!SettingsFile(target, m_fs).LoadSettingsFile(fileName, false, false, false));
-        QCOMPARE(target.notices().last(), (Notice{1033, NoticeType::Error}));
-    }
+    QVERIFY(writeAll(fileName, fileWithSet(element("Left", makeFolder("L")) + element("Right", makeFolder("R"))
+                                           + element("AttrFiA", "0") + element("AttrFoC", value)
+                                           + element("CreateFolders", "0"))));
+    MemorySettingsTarget target;
+    QVERIFY(SettingsFile(target, m_fs).LoadSettingsFile(fileName, false, false, false));
+    QVERIFY(target.notices().isEmpty());
+    QCOMPARE(target.options().AttrFoC, int(SyncOptions::Grey));
+    QCOMPARE(target.options().AttrFiA, int(SyncOptions::Unchecked));
+    QVERIFY(!target.options().CreateFolders); // read on after it
 }
 
 void TestSettingsFile::rightFolderMissingOnPresentVolume()
@@ -833,6 +852,61 @@ void TestSettingsFile::relativePathsCountAsMissing()
     QCOMPARE(target.rightFolder(), oldRight);
     QCOMPARE(target.notices(), (QList<Notice>{Notice{1045, NoticeType::Warning}}));
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
+}
+
+void TestSettingsFile::pathsWithRunsOfSlashes()
+{
+    const QByteArray left = makeFolder("L");
+    QByteArray doubled = m_root + "//R///new//";
+    doubled.replace('/', "//");
+    // Far more slashes than a path may have, and a file still within the size limit.
+    const QByteArray many = QByteArray(900000, '/') + m_root.mid(1) + "/R";
+    const QString fileName = path(u"slashes.syn"_s);
+    for (const QByteArray &right : {doubled, many}) {
+        QVERIFY(writeAll(fileName, fileWithSet(element("Left", "//" + left + "//") + element("Right", right))));
+        MemorySettingsTarget target;
+        QVERIFY(SettingsFile(target, m_fs).LoadSettingsFile(fileName, true, false, false));
+        QCOMPARE(target.leftFolder(), left);
+        QCOMPARE(target.rightFolder(), right == many ? m_root + "/R" : m_root + "/R/new");
+    }
+}
+
+void TestSettingsFile::pathsLongerThanTheSystemTakes()
+{
+    // Components that would each need a look-up: beyond PATH_MAX it names nothing.
+    QByteArray tooLong = m_root;
+    while (tooLong.size() <= FileSystem::MaxPathLength)
+        tooLong += "/x";
+    const QByteArray left = makeFolder("L");
+    const QString fileName = path(u"long.syn"_s);
+    QVERIFY(writeAll(fileName, fileWithSet(element("Left", left) + element("Right", tooLong))));
+    MemorySettingsTarget target;
+    prepareTarget(target);
+    QVERIFY(SettingsFile(target, m_fs).LoadSettingsFile(fileName, false, false, false));
+    QCOMPARE(target.missingRightFolder(), tooLong);
+    QCOMPARE(target.notices(), (QList<Notice>{Notice{1045, NoticeType::Warning}}));
+    MemorySettingsTarget batch;
+    QVERIFY(!SettingsFile(batch, m_fs).LoadSettingsFile(fileName, true, false, false));
+}
+
+void TestSettingsFile::sizeLimit()
+{
+    // 1 MiB is far above any real settings file; beyond it the file is not read.
+    const QByteArray left = makeFolder("L");
+    const QByteArray head = element("Left", left) + element("Right", left) + "    <FilterFile>";
+    const QByteArray tail = "</FilterFile>\n";
+    const qsizetype frame = fileWithSet(head + tail).size();
+    const QString fileName = path(u"big.syn"_s);
+    for (const qint64 size : {SettingsFile::MaximumFileSize, SettingsFile::MaximumFileSize + 1}) {
+        const QByteArray bytes = fileWithSet(head + QByteArray(size - frame, 'x') + tail);
+        QCOMPARE(bytes.size(), size);
+        QVERIFY(writeAll(fileName, bytes));
+        MemorySettingsTarget target;
+        const bool fits = size <= SettingsFile::MaximumFileSize;
+        QCOMPARE(SettingsFile(target, m_fs).LoadSettingsFile(fileName, false, false, false), fits);
+        QCOMPARE(target.notices(), fits ? QList<Notice>() : (QList<Notice>{Notice{1033, NoticeType::Error}}));
+    }
+    QCOMPARE(SettingsFile::MaximumFileSize, qint64(1024 * 1024));
 }
 
 void TestSettingsFile::selectedIgnoredInBatchMode()
