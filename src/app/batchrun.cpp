@@ -4,11 +4,13 @@
 #include "headlesswindow.h"
 #include "localfilesystem.h"
 #include "memorysettingstarget.h"
+#include "messagetable.h"
 #include "settingsfile.h"
 #include "shutdownsystem.h"
 #include "syncengine.h"
+#include "wholefile.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -34,9 +36,16 @@ BatchRun::~BatchRun() = default;
 
 void BatchRun::run()
 {
+    // A protocol file that is the settings file itself would replace the job by its
+    // protocol: refused, the job is run all the same and stays as it is.
+    if (!m_mode.protocolFile.isEmpty() && WholeFile::sameFile(m_mode.protocolFile, m_mode.settingsFile)) {
+        m_fileError = MessageTable::format(ProtocolIsSettingsFileMessage, {QFile::decodeName(m_mode.protocolFile)});
+        m_engine->state().BatchProtocolFile.clear();
+        m_target->setBatchProtocolFile({});
+    }
     // A file that is not there means no run and no protocol file, not an error.
-    const QFileInfo file(m_mode.settingsFile);
-    if (file.exists() && !file.isDir())
+    const QByteArray file = m_fs->canonicalPath(m_mode.settingsFile);
+    if (!file.isEmpty() && !m_fs->folderExists(file))
         m_loaded = load();
     if (m_loaded)
         runSync();
@@ -57,7 +66,7 @@ bool BatchRun::load()
 {
     SettingsFile settings(*m_target, *m_fs);
     const bool ok = settings.LoadSettingsFile(m_mode.settingsFile, true, false, m_commandLine.driveDynamic);
-    if (!m_target->fileErrors().isEmpty())
+    if (!m_target->fileErrors().isEmpty() && m_fileError.isEmpty())
         m_fileError = m_target->fileErrors().constLast();
     if (!ok)
         return false;
@@ -82,7 +91,7 @@ void BatchRun::runSync()
 
     m_ran = true;
     m_engine->RunSync(m_commandLine.direction, m_commandLine.driveDynamic);
-    if (!m_engine->batchProtocolSaveError().isEmpty())
+    if (!m_engine->batchProtocolSaveError().isEmpty() && m_fileError.isEmpty())
         m_fileError = m_engine->batchProtocolSaveError();
 
     if (m_tray)

@@ -40,8 +40,12 @@ public:
     // What the run came to, for the caller and for tests.
     bool loaded() const { return m_loaded; }
     bool ran() const { return m_ran; }
-    // A protocol file that could not be written; it skips the shutdown request.
+    // A protocol file that could not be written, or was refused because it is the
+    // settings file; it skips the shutdown request.
     const QString &fileError() const { return m_fileError; }
+
+    // "Die Protokolldatei %s ist die Steuerdatei ...".
+    static constexpr int ProtocolIsSettingsFileMessage = 1118;
     bool shutdownRequested() const { return m_shutdownRequested; }
 
 private:

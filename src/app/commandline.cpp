@@ -4,56 +4,52 @@
 
 #include <QDir>
 
-using namespace Qt::StringLiterals;
-
-CommandLine CommandLine::parse(const QStringList &arguments, const QString &workingDirectory)
+CommandLine CommandLine::parse(const QByteArrayList &arguments, const QByteArray &workingDirectory)
 {
     CommandLine result;
-    for (const QString &argument : arguments) {
-        if (argument == "--help"_L1)
+    for (const QByteArray &argument : arguments) {
+        if (argument == "--help")
             result.help = true;
-        else if (argument == "--version"_L1)
+        else if (argument == "--version")
             result.version = true;
     }
 
     const qsizetype count = std::min<qsizetype>(arguments.size(), MaxArguments);
     for (qsizetype i = count - 1; i >= 0; --i) {
-        const QString &argument = arguments.at(i);
+        const QByteArray &argument = arguments.at(i);
         if (argument.size() <= 1)
             continue;
-        const QString upper = argument.toUpper();
-        if (upper == "/N"_L1)
+        const QByteArray upper = argument.toUpper(); // ASCII only: the value keeps its bytes
+        if (upper == "/N")
             result.shutdownKind = 2;
-        else if (upper == "/A"_L1)
+        else if (upper == "/A")
             result.shutdownKind = 1;
-        else if (upper == "/D"_L1)
+        else if (upper == "/D")
             result.driveDynamic = true;
-        else if (upper == "/L"_L1)
+        else if (upper == "/L")
             result.direction = SyncDirection::LeftToRight;
-        else if (upper == "/R"_L1)
+        else if (upper == "/R")
             result.direction = SyncDirection::RightToLeft;
-        else if (upper == "/W"_L1)
+        else if (upper == "/W")
             result.direction = SyncDirection::LeftToRightBack;
-        else if (upper.startsWith("/P"_L1) || upper.startsWith("/S"_L1)) {
-            // A value that does not fit is ignored like any malformed argument:
-            // cutting it short would name a different file.
-            if (argument.size() - 2 > MaxValueLength)
-                continue;
-            (upper.at(1) == u'P' ? result.protocolFile : result.batchFile) =
-                fileValue(argument, workingDirectory);
-        }
+        else if (upper.startsWith("/P") || upper.startsWith("/S"))
+            (upper.at(1) == 'P' ? result.protocolFile : result.batchFile) =
+                fileValue(argument.left(2 + MaxValueLength), workingDirectory);
     }
     return result;
 }
 
 // The value follows the switch directly. A value of one character, or one starting
 // with ':', is taken as written; anything else becomes a clean absolute path.
-QString CommandLine::fileValue(const QString &argument, const QString &workingDirectory)
+QByteArray CommandLine::fileValue(const QByteArray &argument, const QByteArray &workingDirectory)
 {
-    const QString value = argument.mid(2);
-    if (value.size() <= 1 || value.startsWith(u':'))
+    const QByteArray value = argument.mid(2);
+    if (value.size() <= 1 || value.startsWith(':'))
         return value;
-    return QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(value));
+    // Latin-1 maps every byte to one character and back, so QDir's path cleaning
+    // keeps bytes that are not UTF-8 as they are.
+    const QString absolute = QDir(QString::fromLatin1(workingDirectory)).absoluteFilePath(QString::fromLatin1(value));
+    return QDir::cleanPath(absolute).toLatin1();
 }
 
 QString CommandLine::usageText()

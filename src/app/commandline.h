@@ -2,21 +2,25 @@
 
 #include "syncdirection.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 
 // The switches of one start. Only the first five arguments count; they are read from
 // the last to the first, so where two set the same value the leftmost one wins.
 // Unknown arguments are ignored without a message.
+//
+// Arguments are the bytes the kernel passed: file names that are not UTF-8 name
+// their files exactly.
 class CommandLine
 {
 public:
     // `arguments` without the program's own path; `workingDirectory` is the folder
     // relative /S and /P values are resolved against.
-    static CommandLine parse(const QStringList &arguments, const QString &workingDirectory);
+    static CommandLine parse(const QByteArrayList &arguments, const QByteArray &workingDirectory);
 
-    QString batchFile;     // /S<file>
-    QString protocolFile;  // /P<file>
+    QByteArray batchFile;    // /S<file>
+    QByteArray protocolFile; // /P<file>
     bool driveDynamic = false;                       // /D
     SyncDirection direction = SyncDirection::LeftToRight; // /L, /R, /W
     int shutdownKind = 0;  // /A 1 (switch off), /N 2 (restart)
@@ -30,8 +34,9 @@ public:
     static QString versionText();
 
     static constexpr int MaxArguments = 5;
+    // A longer /S or /P value is cut to this many bytes.
     static constexpr int MaxValueLength = 999;
 
 private:
-    static QString fileValue(const QString &argument, const QString &workingDirectory);
+    static QByteArray fileValue(const QByteArray &argument, const QByteArray &workingDirectory);
 };

@@ -19,10 +19,11 @@ namespace {
 
 int start(int argc, char *argv[])
 {
-    QStringList arguments;
+    // The bytes the kernel passed: a file name that is not UTF-8 still names its file.
+    QByteArrayList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());
+        arguments << QByteArray(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments, QFile::encodeName(QDir::currentPath()));
     if (commandLine.help) {
         QTextStream(stdout) << CommandLine::usageText();
         return 0;
@@ -47,7 +48,7 @@ int start(int argc, char *argv[])
     if (SingleInstance::askRunningCopyToFront())
         return 0;
 
-    const StartMode mode = StartMode::decide(commandLine, QCoreApplication::applicationDirPath());
+    const StartMode mode = StartMode::decide(commandLine, QFile::encodeName(QCoreApplication::applicationDirPath()));
     if (mode.batch) {
         BatchRun(mode, commandLine).run();
         return 0;

@@ -1,13 +1,11 @@
 #include "startmode.h"
 
 #include "commandline.h"
+#include "filesystem.h"
 
-#include <QDir>
 #include <QFileInfo>
 
-using namespace Qt::StringLiterals;
-
-StartMode StartMode::decide(const CommandLine &commandLine, const QString &programFolder)
+StartMode StartMode::decide(const CommandLine &commandLine, const QByteArray &programFolder)
 {
     StartMode mode;
     if (!commandLine.batchFile.isEmpty()) {
@@ -16,12 +14,11 @@ StartMode StartMode::decide(const CommandLine &commandLine, const QString &progr
         mode.protocolFile = commandLine.protocolFile;
         return mode;
     }
-    const QDir folder(programFolder);
-    const QString autoBatch = folder.filePath(u"AutoBatch.syn"_s);
-    if (QFileInfo(autoBatch).isFile()) {
+    const QByteArray autoBatch = FileSystem::joinPath(programFolder, "AutoBatch.syn");
+    if (QFileInfo(QFile::decodeName(autoBatch)).isFile()) {
         mode.batch = true;
         mode.settingsFile = autoBatch;
-        mode.protocolFile = commandLine.protocolFile.isEmpty() ? folder.filePath(u"AutoBatch.rtf"_s)
+        mode.protocolFile = commandLine.protocolFile.isEmpty() ? FileSystem::joinPath(programFolder, "AutoBatch.rtf")
                                                                : commandLine.protocolFile;
     }
     return mode;

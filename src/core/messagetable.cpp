@@ -107,6 +107,8 @@ QString MessageTable::text(int id)
     case 1116: return u"Enthält einen Einhängepunkt"_s;
     // Printing failed where no file names the cause (a printer refused the job).
     case 1117: return u"Das Protokoll konnte nicht gedruckt werden."_s;
+    // A batch protocol file (/P) that is the settings file (/S) itself: not written.
+    case 1118: return u"Die Protokolldatei %s ist die Steuerdatei selbst; das Protokoll wird nicht gespeichert."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

@@ -25,6 +25,6 @@ struct RunState
     bool SourceIsFat = false;
     bool TargetIsFat = false;
     QByteArray CurrentFile;
-    QString SettingsFileName;
-    QString BatchProtocolFile;
+    QString SettingsFileName;    // for display
+    QByteArray BatchProtocolFile; // as the command line gave it
 };

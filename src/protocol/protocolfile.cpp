@@ -1,8 +1,9 @@
 #include "protocolfile.h"
 
 #include "messagetable.h"
+#include "wholefile.h"
 
-#include <QSaveFile>
+#include <QFile>
 
 namespace {
 
@@ -109,28 +110,28 @@ QString ProtocolFile::cannotCreateText(const QString &fileName)
     return MessageTable::format(CannotCreateFileMessage, {fileName});
 }
 
-bool ProtocolFile::write(const QByteArray &data, const QString &fileName, QString *error)
+bool ProtocolFile::write(const QByteArray &data, const QByteArray &path, QString *error)
 {
-    QSaveFile file(fileName);
-    // No direct-write fallback: a file that cannot be replaced whole is not touched.
-    file.setDirectWriteFallback(false);
-    // flush() before commit(): Qt 6.4's commit() reports success after a buffered
-    // write failed (disk full) and puts the empty file in place of the old one.
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush() && file.commit())
+    // A file that cannot be replaced whole is not touched.
+    if (WholeFile::write(path, data) == 0)
         return true;
-    file.cancelWriting();
     if (error)
-        *error = cannotCreateText(fileName);
+        *error = cannotCreateText(QFile::decodeName(path));
     return false;
 }
 
 bool ProtocolFile::saveRtf(const Protocol &protocol, const QString &fileName, QString *error)
 {
-    return write(toRtf(protocol), fileName, error);
+    return write(toRtf(protocol), QFile::encodeName(fileName), error);
+}
+
+bool ProtocolFile::saveRtf(const Protocol &protocol, const QByteArray &path, QString *error)
+{
+    return write(toRtf(protocol), path, error);
 }
 
 bool ProtocolFile::savePlainText(const Protocol &protocol, const QString &fileName,
                                  const QString &lineEnd, QString *error)
 {
-    return write(protocol.plainText(lineEnd).toUtf8(), fileName, error);
+    return write(protocol.plainText(lineEnd).toUtf8(), QFile::encodeName(fileName), error);
 }

@@ -20,10 +20,13 @@ public:
 
     // Saves the protocol as RTF to fileName, replacing an existing file. The text goes
     // to a temporary file in the same folder, renamed over the target only when
-    // complete, so a failure leaves the old file (or none) as it was. On failure
+    // complete, so a failure leaves the old file (or none) as it was; an existing
+    // fifo or device (/dev/null) is written in place, never replaced. On failure
     // returns false and sets *error (if given) to "Datei <name> kann nicht erstellt
     // werden".
     static bool saveRtf(const Protocol &protocol, const QString &fileName, QString *error = nullptr);
+    // The same for a path in bytes, as the command line gives it.
+    static bool saveRtf(const Protocol &protocol, const QByteArray &path, QString *error = nullptr);
 
     // The same for plain text, UTF-8, every line ended by lineEnd.
     static bool savePlainText(const Protocol &protocol, const QString &fileName,
@@ -33,5 +36,5 @@ public:
     static QString cannotCreateText(const QString &fileName);
 
 private:
-    static bool write(const QByteArray &data, const QString &fileName, QString *error);
+    static bool write(const QByteArray &data, const QByteArray &path, QString *error);
 };

@@ -51,8 +51,8 @@ public:
     const QStringList &fileErrors() const { return m_fileErrors; }
 
     Protocol &protocol() override { return m_protocol; }
-    QString batchProtocolFile() const override { return m_batchProtocolFile; }
-    void setBatchProtocolFile(const QString &fileName) { m_batchProtocolFile = fileName; }
+    QByteArray batchProtocolFile() const override { return m_batchProtocolFile; }
+    void setBatchProtocolFile(const QByteArray &path) { m_batchProtocolFile = path; }
 
 private:
     SyncOptions m_options;
@@ -67,5 +67,5 @@ private:
     QStringList m_warnings;
     QStringList m_fileErrors;
     Protocol m_protocol;
-    QString m_batchProtocolFile;
+    QByteArray m_batchProtocolFile;
 };

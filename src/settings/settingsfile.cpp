@@ -6,6 +6,7 @@
 #include "protocolfile.h"
 #include "settingsxmlwriter.h"
 #include "syncoptions.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -216,41 +217,48 @@ bool SettingsFile::SaveSettingsFile(const QString &FileName)
 
 bool SettingsFile::LoadSettingsFile(const QString &FileName, bool BatchMode, bool Silent, bool DriveDynamic)
 {
-    const QFileInfo info(FileName);
-    if (FileName.isEmpty() || !info.exists() || info.isDir()) {
-        report(FileNotFound, FileName, BatchMode, Silent);
+    return load(QFile::encodeName(FileName), FileName, BatchMode, Silent, DriveDynamic);
+}
+
+bool SettingsFile::LoadSettingsFile(const QByteArray &path, bool BatchMode, bool Silent, bool DriveDynamic)
+{
+    return load(path, QFile::decodeName(path), BatchMode, Silent, DriveDynamic);
+}
+
+bool SettingsFile::load(const QByteArray &path, const QString &fileName, bool batchMode, bool silent,
+                        bool driveDynamic)
+{
+    // Links followed: a link to a settings file names that file.
+    const QByteArray resolved = path.isEmpty() ? QByteArray() : m_fs.canonicalPath(path);
+    if (resolved.isEmpty() || m_fs.folderExists(resolved)) {
+        report(FileNotFound, fileName, batchMode, silent);
         return false;
     }
 
     bool allFound = true;
     bool stopQuietly = false;
-    const int error = readFile(FileName, BatchMode, DriveDynamic, allFound, stopQuietly);
+    const int error = readFile(path, batchMode, driveDynamic, allFound, stopQuietly);
     if (stopQuietly)
         return false;
 
     m_target.runEnablingRules();
     if (error != 0) {
-        report(error, FileName, BatchMode, Silent);
+        report(error, fileName, batchMode, silent);
         return false;
     }
-    m_target.setSettingsFileName(FileName);
-    m_target.setCaption(BuildCaption(FileName));
-    if (!BatchMode && !Silent && !allFound)
+    m_target.setSettingsFileName(fileName);
+    m_target.setCaption(BuildCaption(fileName));
+    if (!batchMode && !silent && !allFound)
         m_target.postDeferredNotice(MissingFolders, SettingsTarget::NoticeType::Warning);
     return true;
 }
 
-int SettingsFile::readFile(const QString &fileName, bool batchMode, bool driveDynamic, bool &allFound,
+int SettingsFile::readFile(const QByteArray &path, bool batchMode, bool driveDynamic, bool &allFound,
                            bool &stopQuietly)
 {
     // A fifo or device is never opened: reading it could block or never end.
-    if (!QFileInfo(fileName).isFile())
-        return FormatError;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return FormatError;
-    const QByteArray bytes = file.read(MaximumFileSize + 1);
-    if (bytes.size() > MaximumFileSize || file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (WholeFile::read(path, MaximumFileSize, bytes) != 0)
         return FormatError;
 
     LenientXmlDocument doc;
@@ -274,7 +282,7 @@ int SettingsFile::readFile(const QString &fileName, bool batchMode, bool driveDy
     if (set == None)
         return FormatError;
 
-    readFolders(doc, set, fileName, driveDynamic, allFound);
+    readFolders(doc, set, path, driveDynamic, allFound);
     if (batchMode && !allFound) {
         stopQuietly = true;
         return 0;
@@ -286,7 +294,7 @@ int SettingsFile::readFile(const QString &fileName, bool batchMode, bool driveDy
     return complete ? 0 : FormatError;
 }
 
-void SettingsFile::readFolders(const LenientXmlDocument &doc, int set, const QString &fileName,
+void SettingsFile::readFolders(const LenientXmlDocument &doc, int set, const QByteArray &path,
                                bool driveDynamic, bool &allFound)
 {
     // Runs of "/" made one first: every later step walks the path.
@@ -294,7 +302,7 @@ void SettingsFile::readFolders(const LenientXmlDocument &doc, int set, const QSt
     QByteArray right = FileSystem::collapseSeparators(stringValue(doc, set, "Right"));
     if (driveDynamic && doc.child(set, "SYN-Drive") != None) {
         const QByteArray stored = stringValue(doc, set, "SYN-Drive");
-        const QByteArray current = m_fs.mountPoint(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()));
+        const QByteArray current = m_fs.mountPoint(path);
         left = moveToVolume(left, stored, current);
         right = moveToVolume(right, stored, current);
     }
@@ -401,7 +409,7 @@ void SettingsFile::report(int messageId, const QString &fileName, bool batchMode
                                                    : MessageTable::text(messageId);
     if (batchMode) {
         m_target.protocol().add(text);
-        const QString protocolFile = m_target.batchProtocolFile();
+        const QByteArray protocolFile = m_target.batchProtocolFile();
         QString error;
         if (!protocolFile.isEmpty() && !ProtocolFile::saveRtf(m_target.protocol(), protocolFile, &error))
             m_target.showFileError(error);

@@ -43,6 +43,9 @@ public:
     // On failure the options applied before the faulty element keep their new
     // state; the file name and the caption stay as they were.
     bool LoadSettingsFile(const QString &FileName, bool BatchMode, bool Silent, bool DriveDynamic);
+    // The same for a path in bytes, as the command line gives it (names that are not
+    // UTF-8 included); the target's file name is then its displayed form.
+    bool LoadSettingsFile(const QByteArray &path, bool BatchMode, bool Silent, bool DriveDynamic);
 
     // Writes the target's state to FileName, replacing an existing file only once
     // the new one is complete. Does nothing and returns false for an empty name.
@@ -64,9 +67,11 @@ public:
                                    const QByteArray &currentMount);
 
 private:
-    int readFile(const QString &fileName, bool batchMode, bool driveDynamic, bool &allFound,
+    // `path` is what is read, `fileName` what is shown and kept.
+    bool load(const QByteArray &path, const QString &fileName, bool batchMode, bool silent, bool driveDynamic);
+    int readFile(const QByteArray &path, bool batchMode, bool driveDynamic, bool &allFound,
                  bool &stopQuietly);
-    void readFolders(const LenientXmlDocument &doc, int set, const QString &fileName,
+    void readFolders(const LenientXmlDocument &doc, int set, const QByteArray &path,
                      bool driveDynamic, bool &allFound);
     bool readOptions(const LenientXmlDocument &doc, int set, bool batchMode, SyncOptions &options) const;
     bool isFolder(const QByteArray &path);

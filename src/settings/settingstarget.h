@@ -54,7 +54,8 @@ public:
     virtual void showFileError(const QString &text) = 0;
 
     // Batch mode: load errors become lines of this protocol, which is then saved
-    // to batchProtocolFile() when that is not empty.
+    // to batchProtocolFile() when that is not empty (a path in bytes, as the
+    // command line gave it).
     virtual Protocol &protocol() = 0;
-    virtual QString batchProtocolFile() const = 0;
+    virtual QByteArray batchProtocolFile() const = 0;
 };

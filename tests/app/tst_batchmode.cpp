@@ -10,6 +10,8 @@
 #include "testmain.h"
 #include "treefixture.h"
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 class TestBatchMode : public QObject
@@ -28,6 +30,10 @@ private Q_SLOTS:
     void unknownVersionIsTheProtocol();
     void identicalFolders();
     void unwritableProtocolFileSkipsShutdown();
+    void protocolFileIsTheSettingsFile_data();
+    void protocolFileIsTheSettingsFile();
+    void fileNamesThatAreNotUtf8();
+    void newTargetFolderIsMadeAndFilled();
     void displayThatCannotBeReached();
 };
 
@@ -299,6 +305,90 @@ void TestBatchMode::unwritableProtocolFileSkipsShutdown()
     QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
     QVERIFY2(result.err.contains(u"kann nicht erstellt werden"_s), qPrintable(result.err));
     QVERIFY(runner.readShutdownLog().isEmpty());
+}
+
+void TestBatchMode::protocolFileIsTheSettingsFile_data()
+{
+    QTest::addColumn<QString>("protocol"); // relative to the tree
+    QTest::newRow("the same path") << u"job.syn"_s;
+    QTest::newRow("spelt otherwise") << u"./jobs/../job.syn"_s;
+    QTest::newRow("a link to it") << u"link.syn"_s;
+    QTest::newRow("a hard link") << u"hard.syn"_s;
+}
+
+// /P naming the settings file would replace the job with its protocol: refused on
+// stderr, the job stays as it is and still runs.
+void TestBatchMode::protocolFileIsTheSettingsFile()
+{
+    QFETCH(QString, protocol);
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.folder("right"));
+    QVERIFY(tree.folder("jobs"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    QVERIFY(tree.link("link.syn", "job.syn"));
+    QCOMPARE(::link(tree.path("job.syn").constData(), tree.path("hard.syn").constData()), 0);
+    const QByteArray before = tree.read("job.syn");
+
+    const ProgramRunner::Result result =
+        runner.run({u"/S"_s + job, u"/P"_s + protocol, u"/A"_s}, str(tree.root()));
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("job.syn"), before);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
+    const QString shownName = QDir::cleanPath(QDir(str(tree.root())).absoluteFilePath(protocol));
+    QVERIFY2(result.err.contains(MessageTable::format(1118, {shownName})), qPrintable(result.err));
+    // The protocol is lost, as when it cannot be written: the machine stays on.
+    QVERIFY(runner.readShutdownLog().isEmpty());
+}
+
+// The names are the bytes the kernel passed, also where they are not UTF-8.
+void TestBatchMode::fileNamesThatAreNotUtf8()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "a"));
+    QVERIFY(tree.folder("right"));
+    QVERIFY(writeJob(str(tree.path("plain.syn")), tree.path("left"), tree.path("right")));
+    QCOMPARE(::rename(tree.path("plain.syn").constData(), tree.path("job\xe9.syn").constData()), 0);
+
+    // The shell passes the bytes as they are; QProcess would encode text as UTF-8.
+    const QStringList arguments{u"-c"_s,
+                                u"exec \"$1\" \"/S$2/job$(printf '\\351').syn\" \"/P$2/prot$(printf '\\351').rtf\""_s,
+                                u"sh"_s, QStringLiteral(ORDOVIX_EXE), str(tree.root())};
+    const ProgramRunner::Result result = runner.run(arguments, {}, u"/bin/sh"_s);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("a"));
+    QVERIFY(tree.list().contains("prot\xe9.rtf"));
+    QVERIFY(!tree.read("prot\xe9.rtf").isEmpty());
+}
+
+// The right folder of a job need not exist yet: the first run makes it and fills it.
+void TestBatchMode::newTargetFolderIsMadeAndFilled()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "alpha"));
+    QVERIFY(tree.file("left/sub/b.txt", "beta"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("backup/new")));
+    const QString protocol = str(tree.path("p.rtf"));
+
+    const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + protocol});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("backup/new/a.txt"), QByteArray("alpha"));
+    QCOMPARE(tree.read("backup/new/sub/b.txt"), QByteArray("beta"));
+    const QStringList lines = rtfLines(protocol);
+    const QString ok = text(1018).simplified() + u' ' + text(1024).trimmed() + u' ';
+    QVERIFY2(lines.contains(ok + str(tree.path("backup/new")) + u'/'), qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.contains(u"2 Dateien erfolgreich synchronisiert (2 erzeugt, 0 kopiert),"_s));
 }
 
 // A display that is named but cannot be reached (a stale DISPLAY in a cron job)

@@ -94,9 +94,10 @@ bool TestBatchRun::prepareJob(Job &job)
 
 std::unique_ptr<BatchRun> TestBatchRun::makeRun(const Job &job, bool answer, QStringList &asked)
 {
-    const CommandLine line = CommandLine::parse({u"/S"_s + job.settings, u"/P"_s + job.protocol, u"/A"_s},
-                                                QDir::currentPath());
-    const StartMode mode = StartMode::decide(line, QDir::currentPath());
+    const CommandLine line = CommandLine::parse(
+        {"/S" + QFile::encodeName(job.settings), "/P" + QFile::encodeName(job.protocol), "/A"},
+        QFile::encodeName(QDir::currentPath()));
+    const StartMode mode = StartMode::decide(line, QFile::encodeName(QDir::currentPath()));
     auto run = std::make_unique<BatchRun>(mode, line);
     // The offscreen platform has no notification area; make the icon all the same.
     run->setTrayFactory([&asked, answer](std::function<void()> stop) {
@@ -179,8 +180,8 @@ void TestBatchRun::messageBoxAskedTwice()
 {
     Job job;
     QVERIFY(prepareJob(job));
-    const CommandLine line = CommandLine::parse({u"/S"_s + job.settings}, QDir::currentPath());
-    BatchRun run(StartMode::decide(line, QDir::currentPath()), line);
+    const CommandLine line = CommandLine::parse({"/S" + QFile::encodeName(job.settings)}, QFile::encodeName(QDir::currentPath()));
+    BatchRun run(StartMode::decide(line, QFile::encodeName(QDir::currentPath())), line);
     run.setTrayFactory([](std::function<void()> stop) { return std::make_unique<BatchTrayIcon>(std::move(stop)); });
 
     QStringList shown;
@@ -214,8 +215,8 @@ void TestBatchRun::noIconWhereThereIsNoNotificationArea()
 {
     Job job;
     QVERIFY(prepareJob(job));
-    const CommandLine line = CommandLine::parse({u"/S"_s + job.settings}, QDir::currentPath());
-    BatchRun run(StartMode::decide(line, QDir::currentPath()), line);
+    const CommandLine line = CommandLine::parse({"/S" + QFile::encodeName(job.settings)}, QFile::encodeName(QDir::currentPath()));
+    BatchRun run(StartMode::decide(line, QFile::encodeName(QDir::currentPath())), line);
     run.run();
     QVERIFY(!run.trayIcon());
     QCOMPARE(job.tree.listTree(job.tree.path("right")).size(), SmallFiles + 1);

@@ -11,15 +11,25 @@ class TestCommandLine : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
-    void overlongValueIsIgnored();
+    void overlongValueIsCut();
+    void valuesKeepTheirBytes();
     void helpAndVersion();
     void startMode_data();
     void startMode();
 };
 
 namespace {
-const QString Cwd = u"/home/anna/work"_s;
+const QByteArray Cwd = "/home/anna/work";
 using Dir = SyncDirection;
+
+// The arguments as the kernel passes them (UTF-8 here).
+QByteArrayList bytes(const QStringList &arguments)
+{
+    QByteArrayList out;
+    for (const QString &a : arguments)
+        out << a.toUtf8();
+    return out;
+}
 }
 
 void TestCommandLine::parse_data()
@@ -76,9 +86,9 @@ void TestCommandLine::parse_data()
 void TestCommandLine::parse()
 {
     QFETCH(QStringList, arguments);
-    const CommandLine line = CommandLine::parse(arguments, Cwd);
-    QTEST(line.batchFile, "batchFile");
-    QTEST(line.protocolFile, "protocolFile");
+    const CommandLine line = CommandLine::parse(bytes(arguments), Cwd);
+    QTEST(QString::fromUtf8(line.batchFile), "batchFile");
+    QTEST(QString::fromUtf8(line.protocolFile), "protocolFile");
     QTEST(line.driveDynamic, "driveDynamic");
     QTEST(line.direction, "direction");
     QTEST(line.shutdownKind, "shutdownKind");
@@ -86,24 +96,35 @@ void TestCommandLine::parse()
     QVERIFY(!line.version);
 }
 
-// Cutting a long name short would save the protocol under a name nobody gave.
-void TestCommandLine::overlongValueIsIgnored()
+// At most 999 characters of a value are taken; a longer one is cut, not dropped (which
+// would start the program interactively, or run AutoBatch.syn without its /A).
+void TestCommandLine::overlongValueIsCut()
 {
-    const QString fits = u'/' + QString(998, u'a');
-    const QString tooLong = u'/' + QString(999, u'a');
-    QCOMPARE(CommandLine::parse({u"/P"_s + fits}, Cwd).protocolFile, fits);
-    QCOMPARE(CommandLine::parse({u"/P"_s + tooLong}, Cwd).protocolFile, QString());
-    QCOMPARE(CommandLine::parse({u"/P/short.rtf"_s, u"/P"_s + tooLong}, Cwd).protocolFile,
-             u"/short.rtf"_s);
+    const QByteArray fits = '/' + QByteArray(998, 'a');
+    QCOMPARE(CommandLine::parse({"/P" + fits}, Cwd).protocolFile, fits);
+    QCOMPARE(CommandLine::parse({"/P" + fits + "bbb"}, Cwd).protocolFile, fits);
+    QCOMPARE(CommandLine::parse({"/S" + fits + "b", "/A"}, Cwd).batchFile, fits);
+    QCOMPARE(CommandLine::parse({"/S" + fits + "b", "/A"}, Cwd).shutdownKind, 1);
+    QCOMPARE(CommandLine::parse({"/P/short.rtf", "/P" + fits + 'b'}, Cwd).protocolFile, QByteArray("/short.rtf"));
+}
+
+// File names that are not UTF-8 keep their bytes (a decoded and encoded name would
+// name a file that does not exist).
+void TestCommandLine::valuesKeepTheirBytes()
+{
+    const CommandLine line = CommandLine::parse({"/S/jobs/job\xe9.syn", "/Pprot/\xff\xfe.rtf"}, "/home/\xe4");
+    QCOMPARE(line.batchFile, QByteArray("/jobs/job\xe9.syn"));
+    QCOMPARE(line.protocolFile, QByteArray("/home/\xe4/prot/\xff\xfe.rtf"));
+    QCOMPARE(CommandLine::parse({"/s/a/../b\xe9//c.syn"}, Cwd).batchFile, QByteArray("/b\xe9/c.syn"));
 }
 
 void TestCommandLine::helpAndVersion()
 {
-    const CommandLine help = CommandLine::parse({u"/S/job.syn"_s, u"--help"_s}, Cwd);
+    const CommandLine help = CommandLine::parse({"/S/job.syn", "--help"}, Cwd);
     QVERIFY(help.help);
     QVERIFY(!help.version);
-    QVERIFY(CommandLine::parse({u"--version"_s}, Cwd).version);
-    QVERIFY(!CommandLine::parse({u"--HELP"_s, u"-h"_s}, Cwd).help);
+    QVERIFY(CommandLine::parse({"--version"}, Cwd).version);
+    QVERIFY(!CommandLine::parse({"--HELP", "-h"}, Cwd).help);
     QVERIFY(CommandLine::usageText().startsWith(u"Aufruf: ordovix"_s));
     QVERIFY(CommandLine::versionText().startsWith(u"Ordovix "_s));
 }
@@ -144,10 +165,11 @@ void TestCommandLine::startMode()
     const auto inFolder = [&](const QString &name) {
         return name.isEmpty() || name.startsWith(u'/') ? name : programFolder.filePath(name);
     };
-    const StartMode mode = StartMode::decide(CommandLine::parse(arguments, Cwd), programFolder.path());
+    const StartMode mode = StartMode::decide(CommandLine::parse(bytes(arguments), Cwd),
+                                             QFile::encodeName(programFolder.path()));
     QTEST(mode.batch, "batch");
-    QCOMPARE(mode.settingsFile, inFolder(settingsFile));
-    QCOMPARE(mode.protocolFile, inFolder(protocolFile));
+    QCOMPARE(QFile::decodeName(mode.settingsFile), inFolder(settingsFile));
+    QCOMPARE(QFile::decodeName(mode.protocolFile), inFolder(protocolFile));
 }
 
 ORDOVIX_TEST_MAIN(TestCommandLine)

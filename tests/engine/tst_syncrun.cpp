@@ -169,7 +169,7 @@ void TestSyncRun::refusedFolders()
     rig.win.options().CreateFolders = false;
     const QString protocolFile = path(tree.path("batch.rtf"));
     if (batch)
-        rig.engine.state().BatchProtocolFile = protocolFile;
+        rig.engine.state().BatchProtocolFile = tree.path("batch.rtf");
     rig.win.protocol().add(QStringLiteral("line of the last run"));
 
     QVERIFY(rig.click(SyncDirection::LeftToRight));
@@ -636,7 +636,7 @@ void TestSyncRun::batchRun()
     RunState &st = rig.engine.state();
     st.BatchMode = true;
     st.SettingsFileName = QStringLiteral("/jobs/nightly.syn");
-    st.BatchProtocolFile = path(tree.path("nightly.rtf"));
+    st.BatchProtocolFile = tree.path("nightly.rtf");
 
     QVERIFY(rig.engine.RunSync(SyncDirection::LeftToRight, true));
 

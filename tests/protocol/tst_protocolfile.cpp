@@ -2,6 +2,7 @@
 
 #include "protocolfile.h"
 #include "tmpfsmounts.h"
+#include "treefixture.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -237,6 +242,79 @@ private Q_SLOTS:
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), u"Ok bei    : Größe\r\n\r\n"_s.toUtf8());
+    }
+
+    // A fifo or a device named as the protocol file (/P/dev/null in a cron job) is
+    // written into, never replaced by a regular file.
+    void fifoWrittenInPlace()
+    {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath(u"pipe"_s));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        Protocol protocol;
+        fill(protocol);
+
+        // Nobody reads: it fails at once instead of waiting, and stays a fifo.
+        QString error;
+        QVERIFY(!ProtocolFile::saveRtf(protocol, fifo, &error));
+        QCOMPARE(error, ProtocolFile::cannotCreateText(QFile::decodeName(fifo)));
+
+        const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        QVERIFY(ProtocolFile::saveRtf(protocol, fifo, &error));
+        QByteArray received(1 << 16, '\0');
+        const ssize_t n = ::read(reader, received.data(), size_t(received.size()));
+        ::close(reader);
+        QCOMPARE(received.left(n), ProtocolFile::toRtf(protocol));
+        struct stat st;
+        QCOMPARE(::lstat(fifo.constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"pipe"_s});
+    }
+
+    void deviceWrittenInPlace()
+    {
+        QTemporaryDir dir;
+        const QByteArray null = QFile::encodeName(dir.filePath(u"null"_s));
+        if (::mknod(null.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (needs root)");
+        Protocol protocol;
+        fill(protocol);
+        QVERIFY(ProtocolFile::saveRtf(protocol, null));
+        QVERIFY(ProtocolFile::savePlainText(protocol, QFile::decodeName(null)));
+        struct stat st;
+        QCOMPARE(::lstat(null.constData(), &st), 0);
+        QVERIFY(S_ISCHR(st.st_mode));
+        QCOMPARE(st.st_rdev, makedev(1, 3));
+    }
+
+    // A link keeps being a link, its file gets the protocol; a name that is not
+    // UTF-8 is written as it is.
+    void linksAndByteNames()
+    {
+        TreeFixture tree; // removes names that are not UTF-8, too
+        const QByteArray root = tree.root();
+        QFile target(QFile::decodeName(tree.path("real.rtf")));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.close();
+        QVERIFY(target.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QCOMPARE(::symlink("real.rtf", (root + "/link.rtf").constData()), 0);
+        Protocol protocol;
+        protocol.add(u"Zeile"_s);
+        QVERIFY(ProtocolFile::saveRtf(protocol, root + "/link.rtf"));
+        struct stat st;
+        QCOMPARE(::lstat((root + "/link.rtf").constData(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), ProtocolFile::toRtf(protocol));
+        QCOMPARE(::lstat((root + "/real.rtf").constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0640u); // the old file's permissions
+
+        const QByteArray name = root + "/prot\xe9.rtf";
+        QVERIFY(ProtocolFile::saveRtf(protocol, name));
+        QCOMPARE(::lstat(name.constData(), &st), 0);
+        QCOMPARE(qint64(st.st_size), ProtocolFile::toRtf(protocol).size());
     }
 };
 

@@ -589,7 +589,7 @@ void TestSettingsFile::minimalFile()
     // Batch: fails before any option is applied, without a word.
     MemorySettingsTarget batch;
     prepareTarget(batch);
-    batch.setBatchProtocolFile(path(u"batch.rtf"_s));
+    batch.setBatchProtocolFile(QFile::encodeName(path(u"batch.rtf"_s)));
     QVERIFY(!SettingsFile(batch, m_fs).LoadSettingsFile(fileName, true, false, false));
     QCOMPARE(batch.options(), otherSample());
     QVERIFY(batch.notices().isEmpty());
@@ -673,14 +673,14 @@ void TestSettingsFile::batchProtocolFile()
     const QString fileName = path(u"gone.syn"_s);
     const QString rtf = path(u"protokoll.rtf"_s);
     MemorySettingsTarget target;
-    target.setBatchProtocolFile(rtf);
+    target.setBatchProtocolFile(QFile::encodeName(rtf));
     QVERIFY(!SettingsFile(target, m_fs).LoadSettingsFile(fileName, true, false, false));
     QCOMPARE(readAll(rtf), ProtocolFile::toRtf(target.protocol()));
     QVERIFY(readAll(rtf).contains("gone.syn"));
 
     QVERIFY(writeAll(fileName, "<Other/>"));
     MemorySettingsTarget second;
-    second.setBatchProtocolFile(rtf);
+    second.setBatchProtocolFile(QFile::encodeName(rtf));
     QVERIFY(!SettingsFile(second, m_fs).LoadSettingsFile(fileName, true, false, false));
     QCOMPARE(readAll(rtf), ProtocolFile::toRtf(second.protocol()));
     QCOMPARE(protocolTexts(second.protocol()), MessageTable::text(1033).split(u'\n'));
@@ -690,7 +690,7 @@ void TestSettingsFile::batchProtocolFileUnwritable()
 {
     const QString rtf = path(u"nowhere/protokoll.rtf"_s);
     MemorySettingsTarget target;
-    target.setBatchProtocolFile(rtf);
+    target.setBatchProtocolFile(QFile::encodeName(rtf));
     QVERIFY(!SettingsFile(target, m_fs).LoadSettingsFile(path(u"gone.syn"_s), true, false, false));
     QCOMPARE(target.fileErrors(), QStringList{u"Datei "_s + rtf + u" kann nicht erstellt werden"_s});
 }
@@ -828,7 +828,7 @@ void TestSettingsFile::missingLeftFolder()
     // Batch mode: no load, no line, no protocol file, no option changed.
     MemorySettingsTarget batch;
     prepareTarget(batch);
-    batch.setBatchProtocolFile(path(u"p.rtf"_s));
+    batch.setBatchProtocolFile(QFile::encodeName(path(u"p.rtf"_s)));
     QVERIFY(!SettingsFile(batch, m_fs).LoadSettingsFile(fileName, true, false, false));
     QCOMPARE(batch.options(), otherSample());
     QCOMPARE(batch.missingLeftFolder(), left);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+// Whole files read and written by their byte paths (names that are not UTF-8
+// included), for settings and protocol files. Links are followed, as a user naming
+// a file expects.
+class WholeFile
+{
+public:
+    // Reads a regular file of at most `maxSize` bytes into `data`. Returns 0 or an
+    // errno: EFBIG when it is larger, EINVAL when it is no regular file (a fifo or
+    // device is never opened: reading could block or never end).
+    static int read(const QByteArray &path, qint64 maxSize, QByteArray &data);
+
+    // Makes `data` the whole content of `path`. A regular file, or a new one, is
+    // replaced only once the new content is complete: it goes into a temporary file
+    // beside it, which takes the old file's permissions and is renamed over it, so a
+    // failure leaves the old file (or none) as it was. An existing fifo, device or
+    // socket is written in place and never replaced (/dev/null stays a device); a
+    // fifo without a reader fails at once with ENXIO instead of waiting. Returns 0 or
+    // an errno.
+    static int write(const QByteArray &path, const QByteArray &data);
+
+    // True when both name the same file: the same path, or the same device and inode
+    // (links followed, so also a link or a hard link to it).
+    static bool sameFile(const QByteArray &a, const QByteArray &b);
+};
