@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "mounttable.h"
+#include "wholefile.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -108,21 +109,6 @@ int renameNoReplace(const Item &from, const QByteArray &to)
     return ::renameat(from.folder, from.name, AT_FDCWD, to.constData()) == 0 ? 0 : errno;
 }
 
-int writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += n;
-    }
-    return 0;
-}
-
 // One attempt in one trash. EXDEV tells the caller to try the next trash.
 int moveInto(const Location &loc, const Item &path, const QByteArray &original, QByteArray *trashedAs)
 {
@@ -161,7 +147,7 @@ int moveInto(const Location &loc, const Item &path, const QByteArray &original, 
                 continue;
             return errno;
         }
-        int e = writeAll(fd, content);
+        int e = WholeFile::writeAll(fd, content);
         if (::close(fd) != 0 && e == 0)
             e = errno;
         if (e == 0) {

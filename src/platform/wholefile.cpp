@@ -12,21 +12,6 @@
 
 namespace {
 
-int writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += n;
-    }
-    return 0;
-}
-
 int writeInPlace(const QByteArray &path, const QByteArray &data)
 {
     // No O_CREAT, no O_TRUNC: the node stays what it is. O_NONBLOCK only for the
@@ -37,7 +22,7 @@ int writeInPlace(const QByteArray &path, const QByteArray &data)
     const int flags = ::fcntl(fd, F_GETFL);
     int error = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? errno : 0;
     if (!error)
-        error = writeAll(fd, data);
+        error = WholeFile::writeAll(fd, data);
     if (::close(fd) != 0 && !error)
         error = errno;
     return error;
@@ -122,7 +107,7 @@ int WholeFile::write(const QByteArray &path, const QByteArray &data)
     if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (!error)
-        error = writeAll(fd, data);
+        error = WholeFile::writeAll(fd, data);
     if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
         error = errno;
     if (::close(fd) != 0 && !error)
@@ -132,6 +117,21 @@ int WholeFile::write(const QByteArray &path, const QByteArray &data)
     if (error)
         ::unlink(temp.constData());
     return error;
+}
+
+int WholeFile::writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += n;
+    }
+    return 0;
 }
 
 bool WholeFile::sameFile(const QByteArray &a, const QByteArray &b)

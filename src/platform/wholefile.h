@@ -25,4 +25,8 @@ public:
     // True when both name the same file: the same path, or the same device and inode
     // (links followed, so also a link or a hard link to it).
     static bool sameFile(const QByteArray &a, const QByteArray &b);
+
+    // Writes all of `data` to the open descriptor `fd` (short writes and EINTR
+    // retried). Returns 0 or an errno.
+    static int writeAll(int fd, const QByteArray &data);
 };
