@@ -96,7 +96,7 @@ public:
     void postDeferredNotice(int messageId, NoticeType type) override;
     void showWarning(const QString &text) override;
     void showFileError(const QString &text) override;
-    QString batchProtocolFile() const override { return {}; }
+    QByteArray batchProtocolFile() const override { return {}; }
 
     // --- Window operations
     SyncEngine &engine() { return m_engine; }

@@ -385,7 +385,7 @@ void TestBatchMode::newTargetFolderIsMadeAndFilled()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(tree.read("backup/new/a.txt"), QByteArray("alpha"));
     QCOMPARE(tree.read("backup/new/sub/b.txt"), QByteArray("beta"));
-    const QStringList lines = rtfLines(protocol);
+    const QStringList lines = rtfTextLines(protocol);
     const QString ok = text(1018).simplified() + u' ' + text(1024).trimmed() + u' ';
     QVERIFY2(lines.contains(ok + str(tree.path("backup/new")) + u'/'), qPrintable(lines.join(u'\n')));
     QVERIFY(lines.contains(u"2 Dateien erfolgreich synchronisiert (2 erzeugt, 0 kopiert),"_s));

@@ -44,7 +44,7 @@ public:
     std::function<void()> atFirstStep; // runs once, inside the run
 
     bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
-                  const qint32 *cancel) override
+                  const qint32 *cancel, const CopyDetails &details) override
     {
         for (int i = 0; i < steps; ++i) {
             QThread::msleep(10);
@@ -60,7 +60,7 @@ public:
                 return false;
             }
         }
-        return LocalFileSystem::copyFile(source, target, progress, cancel);
+        return LocalFileSystem::copyFile(source, target, progress, cancel, details);
     }
 };
 
