@@ -185,6 +185,8 @@ private Q_SLOTS:
     void targetFolderSwappedForLink();
     void attributesNeverSetByPathAfterCopy();
     void trashNeverThroughSwappedFolder();
+    void deletionNeverComparesThroughSwappedSource_data();
+    void deletionNeverComparesThroughSwappedSource();
 
     void missingTargetIsMade();
     void missingTargetInTestAndManualRun();
@@ -262,6 +264,11 @@ void TestSyncEdges::sourceFolderSwappedForLink()
     rig.run();
     QCOMPARE(TreeFixture::listTree(rig.tree.path("R")), QByteArrayList{"sub/"});
     QVERIFY(!rig.allLines().join(u'\n').contains(u"secret"_s));
+    // A red line says why, and the folder's content counts as not synchronised.
+    QVERIFY2(rig.allLines().contains(msg(1017) + QString(13, u' ') + shown(sub) + u"/ ("_s
+                                     + FileSystem::errorText(ELOOP) + u')'),
+             qPrintable(rig.allLines().join(u'\n')));
+    QCOMPARE(rig.stats().FilesFailed, 1);
 }
 
 void TestSyncEdges::targetFolderSwappedForLink()
@@ -329,6 +336,37 @@ void TestSyncEdges::trashNeverThroughSwappedFolder()
     QCOMPARE(rig.tree.read("R/keep.moved/x"), QByteArray("superfluous"));
     QCOMPARE(rig.stats().FilesDeleted, 0);
     QCOMPARE(rig.stats().FilesNotDeleted, 1);
+}
+
+void TestSyncEdges::deletionNeverComparesThroughSwappedSource_data()
+{
+    QTest::addColumn<bool>("trash");
+    QTest::newRow("trash") << true;
+    QTest::newRow("for good") << false;
+}
+
+void TestSyncEdges::deletionNeverComparesThroughSwappedSource()
+{
+    // While the mirror deletion compares R/docs with L/docs, L/docs becomes a link to
+    // an empty folder: compared through it, everything in R/docs would look
+    // superfluous. The look-up fails instead, and nothing is deleted.
+    QFETCH(bool, trash);
+    Rig rig;
+    QVERIFY(rig.tree.file("L/docs/a", "a"));
+    QVERIFY(rig.tree.file("R/docs/a", "a"));
+    QVERIFY(rig.tree.file("R/docs/b", "b"));
+    QVERIFY(rig.tree.folder("empty"));
+    rig.options().Delete = true;
+    rig.options().RecycleBin = trash;
+    rig.win.scriptAnswers({SyncWindow::Button::Yes}); // permanent deletion: 1058
+    const QByteArray targetDocs = rig.tree.path("R/docs");
+    rig.fs.beforeList = [&](const QByteArray &folder) {
+        if (folder == targetDocs)
+            QVERIFY(rig.swapForLink(rig.tree.path("L/docs"), rig.tree.path("empty")));
+    };
+    rig.run();
+    QCOMPARE(TreeFixture::listTree(targetDocs), (QByteArrayList{"a", "b"}));
+    QCOMPARE(rig.stats().FilesDeleted, 0);
 }
 
 void TestSyncEdges::missingTargetIsMade()
