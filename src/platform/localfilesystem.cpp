@@ -909,15 +909,20 @@ bool LocalFileSystem::moveToTrash(const QByteArray &path)
 bool LocalFileSystem::removePermanently(const QByteArray &path)
 {
     m_folders.clear();
+    // Inside its folder's handle: below a root, a folder on the way swapped for a
+    // link never lets something outside be deleted.
+    const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     if (!S_ISDIR(st.st_mode))
-        return ::unlink(path.constData()) == 0 ? succeed() : fail(errno);
-    int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return ::unlinkat(w.folder, w.name, 0) == 0 ? succeed() : fail(errno);
+    int fd = ::openat(w.folder, w.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == EACCES && st.st_uid == ::geteuid()
-        && ::chmod(path.constData(), (st.st_mode & 07777) | S_IRWXU) == 0)
-        fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        && ::fchmodat(w.folder, w.name, (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
+        fd = ::openat(w.folder, w.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
     // A mount point itself: emptying it would empty the mounted volume.
@@ -926,7 +931,7 @@ bool LocalFileSystem::removePermanently(const QByteArray &path)
         return fail(EBUSY);
     }
     const int e = removeContent(fd);
-    if (::rmdir(path.constData()) != 0)
+    if (::unlinkat(w.folder, w.name, AT_REMOVEDIR) != 0)
         return fail(e ? e : errno);
     return succeed();
 }

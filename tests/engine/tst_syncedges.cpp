@@ -47,11 +47,12 @@ class HookFileSystem : public LocalFileSystem
 {
 public:
     // Called before a folder is listed, a file copied (before and after), an item
-    // trashed; the argument is the path the call is about (for a copy the target).
+    // trashed or deleted; the argument is the path the call is about (for a copy the
+    // target).
     std::function<void(const QByteArray &)> beforeList;
     std::function<void(const QByteArray &)> beforeCopy;
     std::function<void(const QByteArray &)> afterCopy;
-    std::function<void(const QByteArray &)> beforeTrash;
+    std::function<void(const QByteArray &)> beforeRemove;
     // Everything at or below it is on FAT: times cut down to the even second, as
     // Linux's vfat keeps them.
     QByteArray fatRoot;
@@ -80,9 +81,15 @@ public:
     }
     bool moveToTrash(const QByteArray &path) override
     {
-        if (beforeTrash)
-            beforeTrash(path);
+        if (beforeRemove)
+            beforeRemove(path);
         return LocalFileSystem::moveToTrash(path);
+    }
+    bool removePermanently(const QByteArray &path) override
+    {
+        if (beforeRemove)
+            beforeRemove(path);
+        return LocalFileSystem::removePermanently(path);
     }
     bool isFat(const QByteArray &path) override
     {
@@ -184,7 +191,8 @@ private Q_SLOTS:
     void sourceFolderSwappedForLink();
     void targetFolderSwappedForLink();
     void attributesNeverSetByPathAfterCopy();
-    void trashNeverThroughSwappedFolder();
+    void removalNeverThroughSwappedFolder_data();
+    void removalNeverThroughSwappedFolder();
     void deletionNeverComparesThroughSwappedSource_data();
     void deletionNeverComparesThroughSwappedSource();
 
@@ -316,26 +324,43 @@ void TestSyncEdges::attributesNeverSetByPathAfterCopy()
     QCOMPARE(rig.tree.read("R/sub.moved/f"), QByteArray("read-only source"));
 }
 
-void TestSyncEdges::trashNeverThroughSwappedFolder()
+void TestSyncEdges::removalNeverThroughSwappedFolder_data()
 {
-    // The mirror deletion trashes R/keep/x; just before, R/keep becomes a link to a
-    // folder outside that holds an x as well: that one stays.
+    QTest::addColumn<bool>("trash");
+    QTest::addColumn<QByteArray>("item");
+    QTest::newRow("trash, file") << true << QByteArray("x");
+    QTest::newRow("trash, folder") << true << QByteArray("d");
+    QTest::newRow("for good, file") << false << QByteArray("x");
+    QTest::newRow("for good, folder") << false << QByteArray("d");
+}
+
+void TestSyncEdges::removalNeverThroughSwappedFolder()
+{
+    // The mirror deletion removes R/keep/<item>; just before, R/keep becomes a link
+    // to a folder outside that holds an item of that name as well: that one stays.
+    QFETCH(bool, trash);
+    QFETCH(QByteArray, item);
     Rig rig;
     QVERIFY(rig.tree.folder("L/keep"));
     QVERIFY(rig.tree.file("R/keep/x", "superfluous"));
+    QVERIFY(rig.tree.file("R/keep/d/inner", "superfluous"));
     QVERIFY(rig.tree.file("outside/x", "outside"));
+    QVERIFY(rig.tree.file("outside/d/inner", "outside"));
     rig.options().Delete = true;
-    rig.options().RecycleBin = true;
-    const QByteArray item = rig.tree.path("R/keep/x");
-    rig.fs.beforeTrash = [&](const QByteArray &path) {
-        if (path == item)
+    rig.options().RecycleBin = trash;
+    rig.win.scriptAnswers({SyncWindow::Button::Yes}); // permanent deletion: 1058
+    const QByteArray removed = rig.tree.path("R/keep/" + item);
+    rig.fs.beforeRemove = [&](const QByteArray &path) {
+        if (path == removed)
             QVERIFY(rig.swapForLink(rig.tree.path("R/keep"), rig.tree.path("outside")));
     };
     rig.run();
-    QCOMPARE(rig.tree.read("outside/x"), QByteArray("outside"));
-    QCOMPARE(rig.tree.read("R/keep.moved/x"), QByteArray("superfluous"));
-    QCOMPARE(rig.stats().FilesDeleted, 0);
-    QCOMPARE(rig.stats().FilesNotDeleted, 1);
+    QCOMPARE(TreeFixture::listTree(rig.tree.path("outside")), (QByteArrayList{"d/", "d/inner", "x"}));
+    QCOMPARE(rig.tree.read("outside/" + (item == "x" ? item : item + "/inner")), QByteArray("outside"));
+    // The item itself stays where it went with its folder; a red line says so.
+    QVERIFY(TreeFixture::listTree(rig.tree.path("R/keep.moved")).contains(item == "x" ? item : item + '/'));
+    // After d, x (its folder now a link) cannot go either.
+    QCOMPARE(rig.stats().FilesNotDeleted + rig.stats().FoldersNotDeleted, item == "d" ? 2 : 1);
 }
 
 void TestSyncEdges::deletionNeverComparesThroughSwappedSource_data()
