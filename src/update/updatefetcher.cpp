@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +61,12 @@ void UpdateFetcher::start(const QUrl &url)
         return;
     }
 
+    request(url);
+    m_overall.start(m_overallTimeout);
+}
+
+void UpdateFetcher::request(const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, u"WebCopy"_s);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -67,8 +74,8 @@ void UpdateFetcher::start(const QUrl &url)
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
+    // Redirects are followed here, so each target is checked before it is asked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_idleTimeout);
 
     m_reply = m_manager.get(request);
@@ -80,16 +87,22 @@ void UpdateFetcher::start(const QUrl &url)
         if (length.isValid() && length.toLongLong() > m_maxBytes)
             fail();
     });
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
-        const QUrl from = reply->url();
-        const bool downgrade = from.scheme().toLower() == "https"_L1 && target.scheme().toLower() != "https"_L1;
-        if (++m_redirects > MaxRedirects || !UpdateAddress::isWebAddress(target) || downgrade) {
-            fail();
-            return;
-        }
-        Q_EMIT reply->redirectAllowed();
-    });
-    m_overall.start(m_overallTimeout);
+}
+
+// The next address when the reply is a redirect that may be followed; empty when it
+// is no redirect; invalid (failure) when it may not be followed.
+std::optional<QUrl> UpdateFetcher::redirectTarget(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (status < 300 || status > 399 || !location.isValid())
+        return std::nullopt;
+    const QUrl from = reply->url();
+    const QUrl target = from.resolved(location.toUrl());
+    const bool downgrade = from.scheme().toLower() == "https"_L1 && target.scheme().toLower() != "https"_L1;
+    if (++m_redirects > MaxRedirects || !UpdateAddress::isWebAddress(target) || downgrade)
+        return QUrl();
+    return target;
 }
 
 void UpdateFetcher::cancel()
@@ -106,7 +119,7 @@ void UpdateFetcher::fail()
 
 void UpdateFetcher::onReadyRead()
 {
-    if (!m_reply)
+    if (!m_reply || !m_reply->isOpen())
         return;
     m_body += m_reply->read(m_maxBytes + 1 - m_body.size());
     if (m_body.size() > m_maxBytes)
@@ -118,11 +131,21 @@ void UpdateFetcher::onFinished()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
-    m_overall.stop();
     if (!m_refused)
         onReadyRead();
     m_reply.clear();
     reply->deleteLater();
+    if (!m_refused && reply->error() == QNetworkReply::NoError) {
+        if (const std::optional<QUrl> next = redirectTarget(reply)) {
+            m_body.clear();
+            if (next->isValid()) {
+                request(*next);
+                return;
+            }
+            m_refused = true;
+        }
+    }
+    m_overall.stop();
 
     int result = Failed;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 class QNetworkReply;
 
@@ -40,6 +41,8 @@ Q_SIGNALS:
     void finished(int result, const QByteArray &body);
 
 private:
+    void request(const QUrl &url);
+    std::optional<QUrl> redirectTarget(QNetworkReply *reply);
     void onReadyRead();
     void onFinished();
     void fail();
