@@ -60,10 +60,14 @@ void UpdatePrompts::showProgress()
         m_progress->setObjectName(u"UpdateProgress"_s);
         m_progress->setWindowTitle(u"Download läuft..."_s);
         m_progress->setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The window stays usable while the file is fetched.
+        m_progress->setWindowModality(Qt::NonModal);
         m_progress->setMinimumDuration(0);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
-        QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, [this] { m_cancel(); });
+        // Queued: the failure box that follows must not open inside the button's click.
+        QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, [this] { m_cancel(); },
+                         Qt::QueuedConnection);
     }
     m_progress->show();
 }
