@@ -60,6 +60,8 @@ private Q_SLOTS:
     void menus();
     void cancelAgainstStalledServer();
     void updateButtonDisabledDuringRun();
+    void automaticCheckAtFirstShowing_data();
+    void automaticCheckAtFirstShowing();
 };
 
 void TestUpdateDialogs::downloadDialog()
@@ -210,6 +212,38 @@ void TestUpdateDialogs::updateButtonDisabledDuringRun()
     QVERIFY(!window.action(u"TBXSubmenuItem1"_s)->isEnabled());
     window.setControlsForRun(SyncWindow::ControlState::Idle, SyncDirection::LeftToRight);
     QVERIFY(window.action(u"BtnUpdate"_s)->isEnabled());
+}
+
+void TestUpdateDialogs::automaticCheckAtFirstShowing_data()
+{
+    QTest::addColumn<bool>("autoUpdate");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestUpdateDialogs::automaticCheckAtFirstShowing()
+{
+    QFETCH(bool, autoUpdate);
+    UpdateTestServer server;
+    QVERIFY(server.start());
+    server.setInfo("[NewestVersion]\nMajor=1\n"); // nothing newer: the automatic check shows nothing
+    qputenv("ORDOVIX_UPDATE_URL", server.base(u"good"_s).toString().toUtf8());
+    LocalFileSystem fs;
+    MainWindow window(fs);
+    window.action(u"miAutoUpdate"_s)->setChecked(autoUpdate);
+    QSignalSpy done(&window.updateCheck(), &UpdateCheck::done);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (autoUpdate)
+        QVERIFY(done.wait(5000));
+    QTest::qWait(200);
+    QCOMPARE(server.requests().size(), autoUpdate ? 1 : 0);
+    QVERIFY(!QApplication::activeModalWidget());
+    // Shown again later: no second check.
+    window.hide();
+    window.show();
+    QTest::qWait(200);
+    QCOMPARE(server.requests().size(), autoUpdate ? 1 : 0);
 }
 
 ORDOVIX_WIDGET_TEST_MAIN(TestUpdateDialogs)
