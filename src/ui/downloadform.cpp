@@ -56,7 +56,7 @@ DownloadForm::DownloadForm(const QList<qint32> &version, const QUrl &address, QW
     download->setFont(QFont(u"Arial"_s, 9, QFont::Bold));
     download->setStyleSheet(u"QPushButton { color: blue; border: none; text-align: left; }"
                             u"QPushButton:hover { text-decoration: underline; }"_s);
-    download->setToolTip(MessageTable::text(DownloadHint).replace(u"%s"_s, address.toDisplayString()));
+    download->setToolTip(MessageTable::format(DownloadHint, {address.toDisplayString()}));
     connect(download, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(m_address); });
 
     auto *close = new QPushButton(u"&Schliessen"_s, this);
