@@ -88,6 +88,12 @@ bool MediaSoundPlayer::playMedia(const QUrl &source)
     return m_media->error() == QMediaPlayer::NoError;
 }
 
+bool MediaSoundPlayer::isPlaying() const
+{
+    return (m_effect && m_effect->isPlaying())
+        || (m_media && m_media->playbackState() == QMediaPlayer::PlayingState);
+}
+
 void MediaSoundPlayer::stop()
 {
     if (m_effect)

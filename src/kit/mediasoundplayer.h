@@ -23,6 +23,8 @@ public:
 
     bool play(const QString &nameOrPath) override;
     void stop() override;
+    // A sound is playing now.
+    bool isPlaying() const;
 
     // The resource of a built-in sound ("GONG" -> qrc:/sounds/GONG.wav); empty for others.
     static QUrl builtInSource(const QString &name);

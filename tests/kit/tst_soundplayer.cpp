@@ -74,6 +74,7 @@ private Q_SLOTS:
     void sameBytesEveryBuild();
     void builtInLoadsWithoutDevice();
     void refusesWhatCannotPlay();
+    void playsAndStopsWithDevice();
     void choosesThePlayer_data();
     void choosesThePlayer();
 };
@@ -145,6 +146,21 @@ void TestSoundPlayer::refusesWhatCannotPlay()
     for (const QString &path : {fifo, dir.filePath(u"folder.wav"_s), dir.filePath(u"missing.wav"_s), QString(),
                                 u"gong"_s})
         QVERIFY2(!player.play(path), qPrintable(path));
+}
+
+// Only where an audio output exists (a private PulseAudio null sink will do).
+void TestSoundPlayer::playsAndStopsWithDevice()
+{
+    if (!MediaSoundPlayer::hasAudioOutput())
+        QSKIP("no audio output");
+    MediaSoundPlayer player;
+    QVERIFY(player.play(u"FANFARE"_s));
+    QTRY_VERIFY(player.isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 15000); // plays to its end
+    QVERIFY(player.play(u"GONG"_s));
+    QTRY_VERIFY(player.isPlaying());
+    player.stop();
+    QVERIFY(!player.isPlaying());
 }
 
 void TestSoundPlayer::choosesThePlayer_data()
