@@ -197,7 +197,7 @@ MainWindow::MainWindow(FileSystem &fs, QWidget *parent)
     }, this);
     qApp->installEventFilter(m_soundStopFilter);
     m_updatePrompts = std::make_unique<UpdatePrompts>(
-        this, [this] { return running(); }, [this] { m_updateCheck->cancel(); });
+        this, [this] { return running() || m_engine.runCallActive(); }, [this] { m_updateCheck->cancel(); });
     m_updateCheck = new UpdateCheck(*m_updatePrompts, ProgramVersion::parts(), this);
 
     readControls();
@@ -744,6 +744,8 @@ void MainWindow::finishCallIfIdle()
 {
     if (m_engine.runCallActive())
         return;
+    // An update result that arrived during the run is shown now that its call is over.
+    QTimer::singleShot(0, m_updateCheck, &UpdateCheck::runEnded);
     if (m_quitRequested) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
@@ -816,8 +818,6 @@ void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
     m_pages->setTabVisible(m_pages->indexOf(m_protocolPage), !m_options.NoProtokoll);
     BtnTestClick();
     flushStatusTexts();
-    // An update result that arrived during the run is shown once the run's call is over.
-    QTimer::singleShot(0, m_updateCheck, &UpdateCheck::runEnded);
 }
 
 void MainWindow::setSyncButtonChecked(SyncDirection button, bool checked)

@@ -52,8 +52,9 @@ void UpdateCheck::cancel()
 void UpdateCheck::abort()
 {
     m_waiting.reset();
-    m_fetcher.disconnect(this);
+    m_aborting = true; // the cancelled transfer's result is dropped
     m_fetcher.cancel();
+    m_aborting = false;
     m_progressTimer.stop();
     if (m_progressShown)
         m_ui.hideProgress();
@@ -72,6 +73,8 @@ void UpdateCheck::runEnded()
 
 void UpdateCheck::onFetched(int result, const QByteArray &body)
 {
+    if (m_aborting || !m_active)
+        return;
     m_progressTimer.stop();
     if (m_progressShown)
         m_ui.hideProgress();

@@ -50,5 +50,6 @@ private:
     bool m_interactive = false;
     bool m_progressShown = false;
     bool m_presenting = false;
+    bool m_aborting = false;
     std::optional<std::pair<int, QByteArray>> m_waiting;
 };

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void flow();
     void resultWaitsForRun();
     void cancelInProgress();
+    void abortShowsNothing();
 
 private:
     void limit(UpdateFetcher &fetcher);
@@ -303,6 +304,26 @@ void TestUpdateCheck::cancelInProgress()
     QCOMPARE(ui.events, QStringList({u"confirm: "_s + msg(1102), u"progress"_s, u"progress hidden"_s,
                                      u"message: "_s + msg(1103)}));
     QTRY_COMPARE(m_server.closedByClient(), closedBefore + 1);
+}
+
+void TestUpdateCheck::abortShowsNothing()
+{
+    qputenv("ORDOVIX_UPDATE_URL", m_server.base(u"stalled"_s).toString().toUtf8());
+    ScriptedUi ui;
+    UpdateCheck check(ui, {4, 6, 0, 0});
+    const qsizetype before = m_server.requests().size();
+    const int closedBefore = m_server.closedByClient();
+    check.start(true);
+    QTRY_COMPARE(m_server.requests().size(), before + 1);
+    check.abort(); // the window closes
+    QTRY_COMPARE(m_server.closedByClient(), closedBefore + 1);
+    QCOMPARE(ui.events, QStringList({u"confirm: "_s + msg(1102)}));
+    // The same check object can ask again later.
+    qputenv("ORDOVIX_UPDATE_URL", m_server.base(u"good"_s).toString().toUtf8());
+    QSignalSpy done(&check, &UpdateCheck::done);
+    check.start(false);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(ui.events.size(), 3); // the question before, then "Neu!" and the download dialog
 }
 
 ORDOVIX_TEST_MAIN(TestUpdateCheck)
