@@ -31,7 +31,6 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
 UpdateFetcher::UpdateFetcher(QObject *parent)
     : QObject(parent)
 {
-    m_manager.setCookieJar(nullptr);
     m_overall.setSingleShot(true);
     connect(&m_overall, &QTimer::timeout, this, &UpdateFetcher::cancel);
 }
