@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "messagetable.h"
+#include "programversion.h"
 
 #include <QDir>
 
@@ -59,5 +60,5 @@ QString CommandLine::usageText()
 
 QString CommandLine::versionText()
 {
-    return MessageTable::text(1000) + u' ' + QStringLiteral(ORDOVIX_VERSION) + u'\n';
+    return MessageTable::text(1000) + u' ' + ProgramVersion::fourPart() + u'\n';
 }

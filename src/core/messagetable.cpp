@@ -83,12 +83,12 @@ QString MessageTable::text(int id)
     case 1082: return u" kopiert)"_s;
     case 1083: return u"Protokollierung war ausgeschaltet!"_s;
     // The maker's web addresses are placeholders; ORDOVIX_UPDATE_URL overrides them.
-    case 1100: return u"http://www.tarvel.example/ordovix/"_s;
+    case 1100: return u"https://www.tarvel.example/ordovix/"_s;
     case 1101: return u"vadovuziror.av"_s;
     case 1102: return u"Sie sind im Begriff, im Internet auf Vorhandensein einer neuen Version zu prüfen.\nDabei werden keinerlei Daten ins Internet übertragen!\nFortfahren?"_s;
     case 1103: return u"Prüfung auf Updates im Internet ist fehlgeschlagen oder wurde abgebrochen.\nEvtl. besteht gar keine Verbindung zum Internet."_s;
     case 1104: return u"Im Internet ist keine neuere Version verfügbar."_s;
-    case 1105: return u"http://www.tarvel.example/ordovix/ordovix-setup.tar.gz"_s;
+    case 1105: return u"https://www.tarvel.example/ordovix/ordovix-setup.tar.gz"_s;
     // Saving a file (protocol, settings) failed.
     case 1108: return u"Datei %s kann nicht erstellt werden"_s;
     // A fifo, socket or device in a source folder: never opened, passed over.
@@ -109,6 +109,12 @@ QString MessageTable::text(int id)
     case 1117: return u"Das Protokoll konnte nicht gedruckt werden."_s;
     // A batch protocol file (/P) that is the settings file (/S) itself: not written.
     case 1118: return u"Die Protokolldatei %s ist die Steuerdatei selbst; das Protokoll wird nicht gespeichert."_s;
+    // The About dialog: the maker, the licence and the maker's web site.
+    case 1121: return u"Ein Programm von Tarvel zum Abgleichen zweier Ordner."_s;
+    case 1122: return u"Freie Software unter der GNU General Public License, Version 3 oder neuer."_s;
+    case 1123: return u"https://www.tarvel.example/ordovix/"_s;
+    // Hint of the download dialog's button: the address it opens.
+    case 1124: return u"Öffnet im Webbrowser:\n%s"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

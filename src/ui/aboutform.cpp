@@ -13,9 +13,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+constexpr int MakerLine = 1121;
+constexpr int LicenceLine = 1122;
+constexpr int MakerWebSite = 1123;
+
+} // namespace
+
 QString AboutForm::webAddress()
 {
-    return u"https://www.tarvel.example/ordovix/"_s;
+    return MessageTable::text(MakerWebSite);
 }
 
 AboutForm::AboutForm(QWidget *parent)
@@ -42,9 +50,7 @@ AboutForm::AboutForm(QWidget *parent)
     name->setAlignment(Qt::AlignCenter);
     name->setStyleSheet(u"color: #1d4f91;"_s);
 
-    auto *maker = new QLabel(u"Ein Programm von Tarvel zum Abgleichen zweier Ordner.\n"
-                             u"Freie Software unter der GNU General Public License, Version 3 oder neuer."_s,
-                             this);
+    auto *maker = new QLabel(MessageTable::text(MakerLine) + u'\n' + MessageTable::text(LicenceLine), this);
     maker->setObjectName(u"lblMaker"_s);
     maker->setAlignment(Qt::AlignCenter);
     maker->setWordWrap(true);
@@ -76,9 +82,13 @@ AboutForm::AboutForm(QWidget *parent)
     top->addWidget(name, 1);
     top->addWidget(rightPicture, 0, Qt::AlignTop);
 
+    // "Version:" with the number below it.
+    auto *versionColumn = new QVBoxLayout;
+    versionColumn->setSpacing(0);
+    versionColumn->addWidget(versionCaption);
+    versionColumn->addWidget(version);
     auto *versionRow = new QHBoxLayout;
-    versionRow->addWidget(versionCaption);
-    versionRow->addWidget(version);
+    versionRow->addLayout(versionColumn);
     versionRow->addStretch(1);
     versionRow->addWidget(web);
     versionRow->addWidget(close);

@@ -5,15 +5,21 @@
 #include "filesystem.h"
 #include "helpfile.h"
 #include "hintdisplay.h"
+#include "mediasoundplayer.h"
 #include "manualselectionview.h"
 #include "messagebox.h"
 #include "messagetable.h"
 #include "optionspanel.h"
+#include "programversion.h"
 #include "protocolview.h"
 #include "shutdownsystem.h"
+#include "soundform.h"
+#include "soundstopfilter.h"
 #include "syncpane.h"
 #include "taskbarprogress.h"
 #include "todolistmodel.h"
+#include "updatecheck.h"
+#include "updateprompts.h"
 #include "vxedit.h"
 #include "vxstatusbar.h"
 
@@ -97,6 +103,10 @@ const QString HintMediaCheck = u"Wenn an, wird bei jedem Hinzufügen eines Speic
                                u"z.B. CD, USB-Stick oder ext. Festplatte,\n"
                                u"eine aktuell geladene Einstelldatei erneut ausgeführt."_s;
 const QString HintTBDefault = u"Setzt die Toolbar an ihre Defaultposition."_s;
+const QString HintBtnUpdate = u"Prüft im Internet, ob eine neue Programmversion verfügbar ist.\n"
+                              u"Es werden dabei keine Daten in das Internet übertragen!"_s;
+const QString HintAutoUpdate = u"Wenn eingeschaltet, wird bei jedem Programmstart\nautomatisch geprüft, ob im "
+                               u"Internet eine neue\nVersion von Ordovix verfügbar ist."_s;
 const QString HintAbout = u"Öffnet einen Dialog mit Informationen zu m Programm"_s;
 
 const QStringList AfterSyncItems = {u"abwarten"_s, u"Progr. beenden"_s, u"PC ausschalten"_s,
@@ -179,13 +189,29 @@ MainWindow::MainWindow(FileSystem &fs, QWidget *parent)
         connect(p, &SyncPane::selectionChanged, this, &MainWindow::cbXXXClick);
 
     qApp->installEventFilter(this);
+    setSoundPlayer(std::make_unique<MediaSoundPlayer>());
+    // Installed after the window's own filter, so it sees Shift+Escape first.
+    m_soundStopFilter = new SoundStopFilter([this] {
+        if (!m_engine.state().BatchMode)
+            stopAllSounds();
+    }, this);
+    qApp->installEventFilter(m_soundStopFilter);
+    m_updatePrompts = std::make_unique<UpdatePrompts>(
+        this, [this] { return running() || m_engine.runCallActive(); }, [this] { m_updateCheck->cancel(); });
+    m_updateCheck = new UpdateCheck(*m_updatePrompts, ProgramVersion::parts(), this);
+
     readControls();
     cbXXXClick();
 }
 
 MainWindow::~MainWindow()
 {
+    qApp->removeEventFilter(m_soundStopFilter);
     qApp->removeEventFilter(this);
+    m_updateCheck->abort();
+    delete m_updateCheck;
+    m_updateCheck = nullptr;
+    m_soundEvents.stopAll();
     if (m_taskbar)
         m_taskbar->setState(TaskbarProgress::State::None);
 }
@@ -255,8 +281,8 @@ void MainWindow::createActions()
         m_logActions.append(a);
     }
     m_logActions.first()->setChecked(true);
-    addAction(u"BtnUpdate"_s, u"&Update?"_s, {});
-    addAction(u"miAutoUpdate"_s, u"&Auto-Updatetest"_s, {}, {}, {}, true);
+    addAction(u"BtnUpdate"_s, u"&Update?"_s, HintBtnUpdate);
+    addAction(u"miAutoUpdate"_s, u"&Auto-Updatetest"_s, HintAutoUpdate, {}, {}, true);
     addAction(u"BtnTBDefault"_s, u"&Toolbar = Default"_s, HintTBDefault);
     addAction(u"BtnHelp2"_s, u"&Inhalt..."_s, HintHelp);
     addAction(u"BtnAbout"_s, u"&Über..."_s, HintAbout);
@@ -279,6 +305,9 @@ void MainWindow::createActions()
     connect(action(u"BtnExpert"_s), &QAction::triggered, this, [this] { applyExpertMode(); });
     connect(action(u"BtnTBDefault"_s), &QAction::triggered, this, &MainWindow::BtnTBDefaultClick);
     connect(action(u"BtnAbout"_s), &QAction::triggered, this, &MainWindow::BtnAboutClick);
+    connect(action(u"TBXItem1"_s), &QAction::triggered, this, &MainWindow::TBXItem1Click);
+    connect(action(u"TBXSubmenuItem1"_s), &QAction::triggered, this, [this] { BtnUpdateClick(true); });
+    connect(action(u"BtnUpdate"_s), &QAction::triggered, this, [this] { BtnUpdateClick(true); });
     connect(action(u"BtnHelp1"_s), &QAction::triggered, this, &MainWindow::HelpContentsClick);
     connect(action(u"BtnHelp2"_s), &QAction::triggered, this, &MainWindow::HelpContentsClick);
     connect(help, &QAction::triggered, this, &MainWindow::HelpContentsClick);
@@ -715,6 +744,8 @@ void MainWindow::finishCallIfIdle()
 {
     if (m_engine.runCallActive())
         return;
+    // An update result that arrived during the run is shown now that its call is over.
+    QTimer::singleShot(0, m_updateCheck, &UpdateCheck::runEnded);
     if (m_quitRequested) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
@@ -748,6 +779,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_updateCheck->abort();
     writePreferences();
     event->accept();
 }
@@ -946,9 +978,28 @@ void MainWindow::beep()
     QApplication::beep();
 }
 
-void MainWindow::playDeletionSound(int, bool) {}
+void MainWindow::playDeletionSound(int deletionTotal, bool pauseFollows)
+{
+    m_soundEvents.playDeletionSound(m_sounds, deletionTotal, pauseFollows);
+}
 
-void MainWindow::playEndSound() {}
+void MainWindow::playEndSound()
+{
+    const RunStatistics &stats = m_engine.statistics();
+    m_soundEvents.playEndSound(m_sounds, m_engine.state().BatchMode, qint64(stats.FilesSynced) + stats.FilesFailed);
+}
+
+void MainWindow::stopAllSounds()
+{
+    m_soundEvents.stopAll();
+}
+
+void MainWindow::setSoundPlayer(std::unique_ptr<SoundPlayer> player)
+{
+    m_soundEvents.stopAll();
+    m_player = std::move(player);
+    m_soundEvents.setPlayer(m_player.get());
+}
 
 void MainWindow::stopSound()
 {
@@ -1078,6 +1129,27 @@ void MainWindow::BtnAboutClick()
 {
     AboutForm about(this);
     about.exec();
+}
+
+void MainWindow::TBXItem1Click()
+{
+    SoundForm form(m_sounds, this);
+    if (form.exec() == QDialog::Accepted)
+        m_sounds = form.choices();
+}
+
+void MainWindow::BtnUpdateClick(bool interactive)
+{
+    if (running())
+        return;
+    m_updateCheck->start(interactive);
+}
+
+void MainWindow::startAutomaticUpdateCheck()
+{
+    // Once per interactive start, never in batch mode.
+    if (action(u"miAutoUpdate"_s)->isChecked() && !m_engine.state().BatchMode)
+        BtnUpdateClick(false);
 }
 
 void MainWindow::HelpContentsClick()

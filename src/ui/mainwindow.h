@@ -2,6 +2,8 @@
 
 #include "protocol.h"
 #include "settingsfile.h"
+#include "soundchoices.h"
+#include "soundevents.h"
 #include "settingstarget.h"
 #include "syncengine.h"
 #include "syncoptions.h"
@@ -30,8 +32,12 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class SoundPlayer;
+class SoundStopFilter;
 class SyncPane;
 class TaskbarProgress;
+class UpdateCheck;
+class UpdatePrompts;
 class VxEdit;
 class VxStatusBar;
 
@@ -118,10 +124,22 @@ public:
     void BtnExitClick();
     void BtnTBDefaultClick();
     void BtnAboutClick();
+    // The update check: interactive from the toolbar and its menu, automatic at start.
+    void BtnUpdateClick(bool interactive);
+    // The sound dialog.
+    void TBXItem1Click();
     void BtnLoadClick();
     void BtnSaveClick();
     void BtnSaveAsClick();
     void HelpContentsClick();
+
+    // The sound preferences (read and written with the other preferences).
+    SoundChoices &soundChoices() { return m_sounds; }
+    // Replaces the sound player (tests record what would play).
+    void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
+    UpdateCheck &updateCheck() { return *m_updateCheck; }
+    // Stops every sound being played (Shift+Escape, No at the pause after deleting).
+    void stopAllSounds();
 
     // The one-time steps when the window is shown for the first time.
     void FormShow();
@@ -181,8 +199,7 @@ private:
     void loadStartSettingsFile() {}
     void applyExpertMode() {}
     void startMediaMonitor() {}
-    void startAutomaticUpdateCheck() {}
-    void stopAllSounds() {}
+    void startAutomaticUpdateCheck();
 
     FileSystem &m_fs;
     Protocol m_protocol;
@@ -191,6 +208,12 @@ private:
     SyncEngine m_engine;
     SettingsFile m_settingsFile;
     std::unique_ptr<TaskbarProgress> m_taskbar;
+    SoundChoices m_sounds;
+    std::unique_ptr<SoundPlayer> m_player;
+    SoundEvents m_soundEvents{nullptr};
+    SoundStopFilter *m_soundStopFilter = nullptr;
+    std::unique_ptr<UpdatePrompts> m_updatePrompts;
+    UpdateCheck *m_updateCheck = nullptr;
 
     QToolBar *m_toolBar = nullptr;
     QTabWidget *m_pages = nullptr;

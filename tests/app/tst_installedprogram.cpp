@@ -6,6 +6,7 @@
 #include "localfilesystem.h"
 #include "memorysettingstarget.h"
 #include "messagetable.h"
+#include "programversion.h"
 #include "programrunner.h"
 #include "rtftext.h"
 #include "settingsfile.h"
@@ -57,7 +58,7 @@ void TestInstalledProgram::layout()
     const ProgramRunner::Result result = runner.run({u"--version"_s});
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, MessageTable::text(1000) + u' ' + QStringLiteral(ORDOVIX_VERSION) + u'\n');
+    QCOMPARE(result.out, MessageTable::text(1000) + u' ' + ProgramVersion::fourPart() + u'\n');
 }
 
 void TestInstalledProgram::runsBatchJob()

@@ -1,0 +1,176 @@
+#include "soundform.h"
+
+#include "vxedit.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString EditHint = u"Klangdatei im WAV-Format, die abgespielt werden soll.\n"
+                         u"Der Schalter rechts im Eingabefeld öffnet einen Dateiauswahldialog."_s;
+
+// A radio group of three items at the design's places inside a 401 x 81 box.
+QButtonGroup *radioGroup(QWidget *parent, const QString &name, const QString &caption, const QRect &place,
+                         const QStringList &items)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    auto *group = new QButtonGroup(box);
+    group->setObjectName(name + u"Group"_s);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *radio = new QRadioButton(items[i], box);
+        radio->setObjectName(name + QString::number(i));
+        radio->setGeometry(8, 16 + 20 * i, i == 2 ? 80 : 180, 18);
+        group->addButton(radio, i);
+    }
+    return group;
+}
+
+VxEdit *fileEdit(QWidget *parent, const QString &name, const QRect &place)
+{
+    auto *edit = new VxEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(place);
+    edit->setButtonVisible(true);
+    edit->setButtonWidth(22);
+    edit->setButtonIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    // "/" separates folders on Linux, so it is allowed here.
+    edit->setForbiddenKeys(u"<>\"|*?"_s);
+    edit->setToolTip(EditHint);
+    edit->setAccessibleName(u"Klangdatei"_s);
+    return edit;
+}
+
+QCheckBox *checkBox(QWidget *parent, const QString &name, const QString &text, const QRect &place,
+                    const QString &hint)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    box->setToolTip(hint);
+    return box;
+}
+
+} // namespace
+
+QString SoundForm::fileFilter()
+{
+    return u"Klangdateien (*.wav *.mp3 *.mid *.midi);;Alle Dateien (*)"_s;
+}
+
+SoundForm::SoundForm(const SoundChoices &c, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"SndForm"_s);
+    setWindowTitle(u"Ereignis-Klänge definieren"_s);
+    setFixedSize(420, 215);
+
+    m_del = radioGroup(this, u"rgSndDel"_s, u" Klang bei Ende Löschvorgang "_s, QRect(8, 8, 401, 81),
+                       {u"Keiner"_s, u"Intern (Gong)"_s, u"WAV-Datei:"_s});
+    m_end = radioGroup(this, u"rgSndEnd"_s, u" Klang bei Ende Synchronisationsvorgang "_s, QRect(8, 96, 401, 81),
+                       {u"Keiner"_s, u"Intern (Fanfare)"_s, u"WAV-Datei:"_s});
+    m_delFile = fileEdit(this, u"ebSndDel"_s, QRect(96, 62, 305, 21));
+    m_endFile = fileEdit(this, u"ebSndEnd"_s, QRect(96, 150, 305, 21));
+    m_pauseOnly = checkBox(this, u"cbPauseOnly"_s, u"nur, wenn \"Pause\" an"_s, QRect(222, 20, 128, 17),
+                           u"Bei internem Klang oder WAV-Datei kann das Abspielen\n"
+                           u"hiermit davon abhängig gemacht werden,\n"
+                           u"ob auch \"Pause nach Löschen\" eingeschaltet ist."_s);
+    m_deletedOnly = checkBox(this, u"cbDeletedOnly"_s, u"nur, wenn Files/Ordner gelöscht"_s,
+                             QRect(222, 40, 179, 17),
+                             u"Bei internem Klang oder WAV-Datei kann das Abspielen\n"
+                             u"hiermit davon abhängig gemacht werden,\n"
+                             u"ob überhaupt Dateien bzw. Ordner gelöscht wurden."_s);
+    m_copiedOnly = checkBox(this, u"cbCopiedOnly"_s, u"nur, wenn Files/Ordner kopiert"_s, QRect(222, 128, 171, 17),
+                            u"Bei internem Klang oder WAV-Datei kann das Abspielen\n"
+                            u"hiermit davon abhängig gemacht werden,\n"
+                            u"ob überhaupt Dateien bzw. Ordner kopiert wurden."_s);
+
+    auto *note = new QLabel(u"Das Abspielen der Klänge lässt sich auch jederzeit über Umsch-ESC abbrechen!"_s, this);
+    note->setObjectName(u"VxLabel1"_s);
+    note->setWordWrap(true);
+    note->setGeometry(8, 181, 209, 28);
+    note->setStyleSheet(u"color: red;"_s);
+
+    auto *cancel = new QPushButton(u"&Abbruch"_s, this);
+    cancel->setObjectName(u"btn1"_s);
+    cancel->setGeometry(256, 184, 65, 25);
+    cancel->setToolTip(u"Schließt den Dialog, ohne Änderunen zu übernehmen"_s);
+    cancel->setAutoDefault(false);
+    auto *ok = new QPushButton(u"&Ok"_s, this);
+    ok->setObjectName(u"btnOk"_s);
+    ok->setGeometry(344, 184, 65, 25);
+    ok->setToolTip(u"Schließt den Dialog und übernimmt alle Änderunen"_s);
+    ok->setDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Each edit box is filled before its radio group, so the stored choice wins over
+    // the box's rule that typing selects "WAV-Datei:".
+    m_delFile->setText(c.SndDel);
+    if (QAbstractButton *b = m_del->button(c.SndDelI))
+        b->setChecked(true);
+    m_deletedOnly->setChecked(c.SndDelX == 1 || c.SndDelX == 3);
+    m_pauseOnly->setChecked(c.SndDelX == 2 || c.SndDelX == 3);
+    m_endFile->setText(c.SndEnd);
+    if (QAbstractButton *b = m_end->button(c.SndEndI))
+        b->setChecked(true);
+    m_copiedOnly->setChecked(c.SndEndX == 1);
+    runEnablingRules();
+
+    connect(m_del, &QButtonGroup::idClicked, this, &SoundForm::runEnablingRules);
+    connect(m_end, &QButtonGroup::idClicked, this, &SoundForm::runEnablingRules);
+    const auto typing = [this](VxEdit *edit, QButtonGroup *group) {
+        connect(edit, &QLineEdit::textEdited, this, [this, group] {
+            group->button(2)->setChecked(true);
+            runEnablingRules();
+        });
+        connect(edit, &VxEdit::buttonClicked, this, [this, edit] { chooseFile(edit); });
+    };
+    typing(m_delFile, m_del);
+    typing(m_endFile, m_end);
+}
+
+void SoundForm::runEnablingRules()
+{
+    const bool del = m_del->checkedId() > 0;
+    m_pauseOnly->setEnabled(del);
+    m_deletedOnly->setEnabled(del);
+    m_copiedOnly->setEnabled(m_end->checkedId() > 0);
+}
+
+void SoundForm::chooseFile(VxEdit *edit)
+{
+    QFileDialog dialog(this, u"Klangdatei auswählen"_s, QFileInfo(edit->text()).absolutePath(), fileFilter());
+    dialog.setObjectName(u"dlgOpen1"_s);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(u"wav"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QMetaObject::invokeMethod(this, [this, &dialog] { Q_EMIT fileDialogOpened(&dialog); }, Qt::QueuedConnection);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    edit->setText(dialog.selectedFiles().constFirst());
+}
+
+SoundChoices SoundForm::choices() const
+{
+    SoundChoices c;
+    c.SndDelX = (m_deletedOnly->isChecked() ? 1 : 0) + (m_pauseOnly->isChecked() ? 2 : 0);
+    c.SndDelI = std::max(0, m_del->checkedId());
+    c.SndDel = m_delFile->text();
+    c.SndEndX = m_copiedOnly->isChecked() ? 1 : 0;
+    c.SndEndI = std::max(0, m_end->checkedId());
+    c.SndEnd = m_endFile->text();
+    return c;
+}

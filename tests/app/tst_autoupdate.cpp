@@ -1,0 +1,87 @@
+#include "programrunner.h"
+#include "testmain.h"
+#include "updatetestserver.h"
+
+using namespace Qt::StringLiterals;
+
+// The real program and the automatic update check: one request at an interactive
+// start with the check switched on, none in batch mode.
+class TestAutoUpdate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void interactiveStartAsksOnce();
+    void batchModeAsksNothing();
+
+private:
+    void prepare(ProgramRunner &runner);
+    qsizetype infoRequests() const;
+
+    UpdateTestServer m_server;
+};
+
+void TestAutoUpdate::initTestCase()
+{
+    QVERIFY(m_server.start());
+    // Nothing newer and no texts: the automatic check then shows nothing at all.
+    m_server.setInfo("[NewestVersion]\nMajor=1\n");
+}
+
+void TestAutoUpdate::prepare(ProgramRunner &runner)
+{
+    QVERIFY(runner.isValid());
+    QDir(runner.path(u"config"_s)).mkpath(u"Tarvel"_s);
+    QFile conf(runner.path(u"config/Tarvel/Ordovix.conf"_s));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[General]\nAutoUpdate=true\n");
+    conf.close();
+    runner.environment().insert(u"ORDOVIX_UPDATE_URL"_s, m_server.base(u"good"_s).toString());
+}
+
+qsizetype TestAutoUpdate::infoRequests() const
+{
+    qsizetype n = 0;
+    for (const UpdateTestServer::Request &r : m_server.requests())
+        n += r.path == "/good/vadovuziror.av" ? 1 : 0;
+    return n;
+}
+
+void TestAutoUpdate::interactiveStartAsksOnce()
+{
+#if !__has_include("preferences.h")
+    QSKIP("the window does not read its stored preferences yet");
+#endif
+    ProgramRunner runner;
+    prepare(runner);
+    runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    const qsizetype before = infoRequests();
+    std::unique_ptr<QProcess> program = runner.start({});
+    QVERIFY(program->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(infoRequests(), before + 1, 30000);
+    QTest::qWait(300); // time for a wrong second request to show
+    QCOMPARE(infoRequests(), before + 1);
+    QCOMPARE(program->state(), QProcess::Running);
+    program->terminate();
+    QVERIFY(program->waitForFinished(10000));
+}
+
+void TestAutoUpdate::batchModeAsksNothing()
+{
+    ProgramRunner runner;
+    prepare(runner);
+    QFile syn(runner.path(u"job.syn"_s));
+    QVERIFY(syn.open(QIODevice::WriteOnly));
+    syn.close();
+    const qsizetype before = m_server.requests().size();
+    std::unique_ptr<QProcess> program = runner.start({u"/S"_s + syn.fileName()});
+    QVERIFY(program->waitForStarted());
+    // The test's own event loop serves the server while the program runs.
+    QTRY_VERIFY_WITH_TIMEOUT(program->state() == QProcess::NotRunning, 30000);
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_server.requests().size(), before);
+}
+
+ORDOVIX_TEST_MAIN(TestAutoUpdate)
+#include "tst_autoupdate.moc"
