@@ -32,7 +32,8 @@ QList<MountTable::Mount> MountTable::parse(const QByteArray &mountinfo)
         const qsizetype dash = fields.indexOf(QByteArray("-"), 6);
         if (dash < 0 || dash + 2 >= fields.size())
             continue;
-        mounts.append(Mount{decode(fields.at(4)), decode(fields.at(dash + 1)), decode(fields.at(dash + 2))});
+        mounts.append(Mount{decode(fields.at(4)), decode(fields.at(dash + 1)), decode(fields.at(dash + 2)),
+                            fields.at(0).toInt()});
     }
     return mounts;
 }

@@ -12,6 +12,7 @@ public:
         QByteArray mountPoint; // raw bytes, escapes (\040 etc.) decoded
         QByteArray fsType;     // e.g. "ext4", "vfat", "nfs4", "fuse.sshfs"
         QByteArray source;     // e.g. "/dev/sdb1", "server:/export"
+        int mountId = -1;      // the kernel's id: a new mount on the same point gets a new one
     };
 
     // Parses mountinfo text; lines that do not have the expected shape are skipped.

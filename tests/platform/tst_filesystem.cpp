@@ -131,6 +131,9 @@ void TestFileSystem::mountInfoParsing()
     QCOMPARE(mounts.at(1).source, QByteArray("/dev/sdb1"));
     QCOMPARE(mounts.at(2).mountPoint, QByteArray("/mnt/back\\slash\ttab"));
     QCOMPARE(mounts.at(2).fsType, QByteArray("nfs4"));
+    QCOMPARE(mounts.at(0).mountId, 27);
+    QCOMPARE(mounts.at(1).mountId, 40);
+    QCOMPARE(mounts.at(2).mountId, 41);
 }
 
 void TestFileSystem::mountPointOf_data()
