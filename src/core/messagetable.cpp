@@ -115,6 +115,10 @@ QString MessageTable::text(int id)
     case 1123: return u"https://www.tarvel.example/ordovix/"_s;
     // Hint of the download dialog's button: the address it opens.
     case 1124: return u"Öffnet im Webbrowser:\n%s"_s;
+    // Preferences: a stored value of the wrong type (its name), a file that cannot be
+    // written (its path).
+    case 1119: return u"Ungültiger Datentyp für '%s'"_s;
+    case 1125: return u"Konnte Daten für '%s' nicht setzen"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"
