@@ -9,6 +9,7 @@
 #include "manualselectionview.h"
 #include "messagebox.h"
 #include "messagetable.h"
+#include "mountwatcher.h"
 #include "optionspanel.h"
 #include "programversion.h"
 #include "protocolview.h"
@@ -22,6 +23,7 @@
 #include "updateprompts.h"
 #include "vxedit.h"
 #include "vxstatusbar.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -38,6 +40,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSettings>
+#include <QStringDecoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -102,6 +106,12 @@ const QString HintSounds = u"Öffnet einen Dialog zur Auswahl von Klängen, die 
 const QString HintMediaCheck = u"Wenn an, wird bei jedem Hinzufügen eines Speichermediums,\n"
                                u"z.B. CD, USB-Stick oder ext. Festplatte,\n"
                                u"eine aktuell geladene Einstelldatei erneut ausgeführt."_s;
+const QString HintInitialSyn =
+    u"Angabe einer SYN-Datei, die immer beim Programmstart geladen werden soll\n"
+    u"(relative Pfadangabe zum Applikationspfad möglich).\n\n"
+    u"Der Schalter rechts im Eingabefeld öffnet eine Dialogbox zur Auswahl einer Datei\n"
+    u"(beim Besetzen des Eingabefeldes wird die Datei aber NICHT sofort geladen!).\n"
+    u"Die Checkbox links aktiviert bzw. deaktiviert die Auto-Ladefunktion."_s;
 const QString HintTBDefault = u"Setzt die Toolbar an ihre Defaultposition."_s;
 const QString HintBtnUpdate = u"Prüft im Internet, ob eine neue Programmversion verfügbar ist.\n"
                               u"Es werden dabei keine Daten in das Internet übertragen!"_s;
@@ -179,6 +189,9 @@ MainWindow::MainWindow(FileSystem &fs, QWidget *parent)
     m_statusTimer.setSingleShot(true);
     connect(&m_statusTimer, &QTimer::timeout, this, &MainWindow::flushStatusTexts);
 
+    connect(action(u"BtnStartSyn"_s), &QAction::triggered, this, &MainWindow::BtnStartSynClick);
+    connect(m_initialSyn, &QLineEdit::textChanged, this, &MainWindow::ebInitialSynChange);
+    connect(m_initialSyn, &VxEdit::buttonClicked, this, &MainWindow::ebInitialSynButtonClick);
     connect(m_panel, &OptionsPanel::optionsChanged, this, &MainWindow::readControls);
     connect(m_panel, &OptionsPanel::enablingRulesNeeded, this, &MainWindow::cbXXXClick);
     connect(&m_toDoList, &ToDoList::reset, this, &MainWindow::updateManualRunButton);
@@ -397,8 +410,7 @@ void MainWindow::createToolBar()
     m_initialSyn->setButtonWidth(23);
     m_initialSyn->setButtonIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_initialSyn->setForbiddenKeys(u"<>\"|*?"_s);
-    m_initialSyn->setToolTip(u"Einstellungsdatei, die bei jedem Programmstart geladen wird,\n"
-                             u"wenn das Häkchen links gesetzt ist."_s);
+    m_initialSyn->setToolTip(HintInitialSyn);
     m_initialSynAction = m_toolBar->addWidget(m_initialSyn);
     m_toolBar->addSeparator();
     m_toolBar->addAction(action(u"BtnExpert"_s));
@@ -746,6 +758,11 @@ void MainWindow::finishCallIfIdle()
         return;
     // An update result that arrived during the run is shown now that its call is over.
     QTimer::singleShot(0, m_updateCheck, &UpdateCheck::runEnded);
+    if (m_pendingMedia) {
+        const MediaMonitor::Change change = *m_pendingMedia;
+        m_pendingMedia.reset();
+        QTimer::singleShot(0, this, [this, change] { HandleDeviceChange(change); });
+    }
     if (m_quitRequested) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
@@ -782,6 +799,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_updateCheck->abort();
     writePreferences();
     event->accept();
+}
+
+// A closing window writes what it shows; a failed write is told, and the window
+// closes all the same: staying open would trap the user.
+void MainWindow::writePreferences()
+{
+    QSettings settings(u"Tarvel"_s, MessageTable::text(1000));
+    gatherPreferences().write(settings);
+    settings.sync();
+    if (settings.status() == QSettings::AccessError)
+        MessageBox::show(this, MessageTable::format(1119, {settings.fileName()}), QMessageBox::Critical);
 }
 
 void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
@@ -1056,9 +1084,13 @@ void MainWindow::setCaption(const QString &caption)
 void MainWindow::postDeferredNotice(int messageId, NoticeType type)
 {
     // Shown once control is back in the event loop, never while the loader runs.
+    // The dialog is kept so that a medium that brings the missing folders can close it.
     QTimer::singleShot(0, this, [this, messageId, type] {
-        MessageBox::show(this, MessageTable::text(messageId),
-                         type == NoticeType::Error ? QMessageBox::Critical : QMessageBox::Warning);
+        QPointer<QMessageBox> box = MessageBox::create(
+            this, MessageTable::text(messageId), type == NoticeType::Error ? QMessageBox::Critical : QMessageBox::Warning);
+        m_pendingNotice = box;
+        box->exec();
+        delete box;
         Q_EMIT deferredNoticeShown(messageId);
     });
 }
@@ -1166,7 +1198,10 @@ QString MainWindow::helpFile() const
 
 void MainWindow::bringToFront()
 {
+    // Minimised from maximised, some systems report the minimised state alone.
     Qt::WindowStates state = windowState() & ~Qt::WindowMinimized;
+    if (m_wasMaximised)
+        state |= Qt::WindowMaximized;
     setWindowState(state | Qt::WindowActive);
     show();
     raise();
@@ -1185,13 +1220,25 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::FormShow()
 {
     setWindowTitle(SettingsFile::BuildCaption(QString()));
+    // Splitter defaults, the stored window values, options, placement, toolbar and
+    // recent files, before the window is mapped.
+    m_paneSplitter->centre();
+    m_panes[0]->splitter()->centre();
+    m_panes[1]->splitter()->setPosition(m_panes[0]->splitter()->position());
     readPreferences();
-    // Centred splitters once the window has its size; stored positions would win.
+    ReadExplorerColours();
+    // Once the window is visible and has its final size.
     QTimer::singleShot(0, this, [this] {
-        m_paneSplitter->centre();
-        m_panes[0]->splitter()->centre();
-        m_panes[1]->splitter()->setPosition(m_panes[0]->splitter()->position());
-        loadStartSettingsFile();
+        if (!m_pendingPositions) {
+            m_paneSplitter->centre();
+            m_panes[0]->splitter()->centre();
+            m_panes[1]->splitter()->setPosition(m_panes[0]->splitter()->position());
+        }
+        applyStoredSplitterPositions();
+        if (!m_typeError.isEmpty())
+            MessageBox::show(this, MessageTable::format(1118, {m_typeError}), QMessageBox::Critical);
+        else
+            loadStartSettingsFile();
         readControls();
         LstLogProtChange(m_options.LogProtokoll);
         applyExpertMode();
@@ -1201,14 +1248,23 @@ void MainWindow::FormShow()
         action(u"BtnAutoProt"_s)->setEnabled(!m_options.NoProtokoll);
         m_pages->setTabVisible(m_pages->indexOf(m_protocolPage), !m_options.NoProtokoll);
         startMediaMonitor();
-        startAutomaticUpdateCheck();
+        if (m_typeError.isEmpty() && action(u"miAutoUpdate"_s)->isChecked())
+            startAutomaticUpdateCheck();
     });
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    trackNormalGeometry();
     FormResize();
+    // A maximised window may get its final size only now; a normal one has it.
+    if (m_pendingPositions && m_firstShown) {
+        if (windowState() & Qt::WindowMaximized)
+            applyStoredSplitterPositions();
+        else if (!(windowState() & Qt::WindowMinimized))
+            m_pendingPositions.reset();
+    }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -1247,4 +1303,485 @@ void MainWindow::handleWindowKey(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-void MainWindow::addRecentFile(const QString &) {}
+
+
+// ---------------------------------------------------------------- preferences
+
+namespace {
+
+const QList<QPair<Qt::ToolBarArea, QString>> DockNames = {
+    {Qt::TopToolBarArea, u"Dock1"_s},
+    {Qt::RightToolBarArea, u"Dock2"_s},
+    {Qt::LeftToolBarArea, u"Dock3"_s},
+    {Qt::BottomToolBarArea, u"Dock4"_s},
+};
+
+QString dockName(Qt::ToolBarArea area)
+{
+    for (const auto &[a, name] : DockNames) {
+        if (a == area)
+            return name;
+    }
+    return u"Dock1"_s;
+}
+
+Qt::ToolBarArea dockArea(const QString &name)
+{
+    for (const auto &[a, n] : DockNames) {
+        if (n == name)
+            return a;
+    }
+    return Qt::TopToolBarArea;
+}
+
+// A path the preferences can hold as text; one that is not UTF-8 would come back as
+// another path, so it is stored as "".
+QString storablePath(const QByteArray &path)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(path);
+    return decoder.hasError() ? QString() : text;
+}
+
+} // namespace
+
+void MainWindow::readPreferences()
+{
+    QSettings settings(u"Tarvel"_s, MessageTable::text(1000));
+    Preferences preferences;
+    m_typeError = preferences.read(settings);
+    m_stored = preferences;
+    applyPreferences(preferences);
+}
+
+void MainWindow::applyPreferences(const Preferences &p)
+{
+    // Placement: the normal rectangle on a screen that exists now, then the state.
+    QRect rect = m_normalGeometry.isValid() ? m_normalGeometry : geometry();
+    if (p.Width)
+        rect.setWidth(*p.Width);
+    if (p.Height)
+        rect.setHeight(*p.Height);
+    if (p.Left)
+        rect.moveLeft(*p.Left);
+    if (p.Top)
+        rect.moveTop(*p.Top);
+    QList<QRect> screens;
+    int primary = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen == QGuiApplication::primaryScreen())
+            primary = int(screens.size());
+        screens << screen->availableGeometry();
+    }
+    rect = WindowPlacement::place(rect, screens, primary, minimumSize());
+    if (p.Left || p.Top)
+        setGeometry(rect);
+    else
+        resize(rect.size());
+    m_normalGeometry = rect;
+    if (p.State == 2) {
+        m_wasMaximised = true;
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    }
+
+    // Panes: only folders that exist now.
+    const auto applyPath = [this](Side side, const std::optional<QString> &path) {
+        if (!path || path->isEmpty())
+            return;
+        const QByteArray bytes = QFile::encodeName(*path);
+        if (m_fs.folderExists(bytes))
+            setSelectedFolder(side, bytes);
+    };
+    applyPath(Side::Left, p.Path1);
+    applyPath(Side::Right, p.Path2);
+
+    // Options: a filter text sets its switch as typing would, a stored switch then decides.
+    readControls();
+    SyncOptions o = m_options;
+    const auto filter = [](const std::optional<QString> &text, const std::optional<bool> &on, QString &textField,
+                           bool &onField) {
+        if (text) {
+            textField = *text;
+            onField = !text->isEmpty();
+        }
+        if (on)
+            onField = *on;
+    };
+    filter(p.FilterFile, p.FilterFileOn, o.FilterFile, o.FilterFileOn);
+    filter(p.FilterFolder, p.FilterFolderOn, o.FilterFolder, o.FilterFolderOn);
+    filter(p.NonfilterFile, p.NonfilterFileOn, o.NonfilterFile, o.NonfilterFileOn);
+    filter(p.NonfilterFolder, p.NonfilterFolderOn, o.NonfilterFolder, o.NonfilterFolderOn);
+    const auto set = [](auto &field, const auto &value) {
+        if (value)
+            field = *value;
+    };
+    set(o.FilterFileAll, p.FilterFileAll);
+    set(o.FilterFolderAll, p.FilterFolderAll);
+    set(o.NonfilterFileAll, p.NonfilterFileAll);
+    set(o.NonfilterFolderAll, p.NonfilterFolderAll);
+    set(o.Files, p.Files);
+    set(o.Overwrite, p.Overwrite);
+    set(o.Folders, p.Folders);
+    set(o.Selected, p.Selected);
+    set(o.CopyAttributes, p.CopyAttributes);
+    set(o.ResetArchive, p.ResetArchive);
+    set(o.Test, p.Test);
+    set(o.AutoProtokoll, p.AutoProtokoll);
+    set(o.AttrFiA, p.AttrFiA);
+    set(o.AttrFiR, p.AttrFiR);
+    set(o.AttrFiH, p.AttrFiH);
+    set(o.AttrFiS, p.AttrFiS);
+    set(o.AttrFiC, p.AttrFiC);
+    set(o.AttrFoA, p.AttrFoA);
+    set(o.AttrFoR, p.AttrFoR);
+    set(o.AttrFoH, p.AttrFoH);
+    set(o.AttrFoS, p.AttrFoS);
+    set(o.AttrFoC, p.AttrFoC);
+    set(o.AttrFiAll, p.AllAttrFi);
+    set(o.AttrFoAll, p.AllAttrFo);
+    set(o.NoProtokoll, p.NoProtokoll);
+    set(o.CreateFolders, p.CreateFolders);
+    set(o.StopAfterDel, p.StopAfterDel);
+    set(o.StopAfterDelEver, p.StopAfterDelEver);
+    set(o.AskLast, p.AskLast);
+    set(o.AskFull, p.AskFull);
+    set(o.OneHour, p.OneHour);
+    set(o.LogProtokoll, p.LogProtokoll);
+    m_panel->setOptions(o);
+    applyToolbarOptions(o);
+    if (p.Expertmode)
+        action(u"BtnExpert"_s)->setChecked(*p.Expertmode);
+    if (p.Options)
+        m_panel->setFolded(!*p.Options);
+    if (p.InitialSYN)
+        m_initialSyn->setText(*p.InitialSYN); // checks its box from the text
+    if (p.InitialSYNOn)
+        m_initialSyn->setChecked(*p.InitialSYNOn);
+    if (p.AutoUpdate)
+        action(u"miAutoUpdate"_s)->setChecked(*p.AutoUpdate);
+    if (p.MediaCheck)
+        action(u"miMediaCheck"_s)->setChecked(*p.MediaCheck);
+    readControls();
+
+    // Splitters: QSplitter rescales sizes set before the final size, so later.
+    if (p.Position1 || p.Position2 || p.Position3)
+        m_pendingPositions = std::array<int, 3>{p.Position1.value_or(-1), p.Position2.value_or(-1),
+                                                p.Position3.value_or(p.Position2.value_or(-1))};
+
+    // Toolbar: Qt's own state restores it; a floating one on no screen docks at the top.
+    if (p.toolbar.QtState) {
+        restoreState(*p.toolbar.QtState);
+    } else if (p.toolbar.DockedTo && *p.toolbar.DockedTo != u"+"_s) {
+        addToolBar(dockArea(*p.toolbar.DockedTo), m_toolBar);
+    }
+    if (p.toolbar.Visible)
+        m_toolBar->setVisible(*p.toolbar.Visible);
+    if (m_toolBar->isFloating()) {
+        bool onScreen = false;
+        for (const QRect &screen : std::as_const(screens))
+            onScreen = onScreen || screen.intersects(m_toolBar->geometry());
+        if (!onScreen) {
+            addToolBar(Qt::TopToolBarArea, m_toolBar);
+            m_toolBar->show();
+        }
+    }
+
+    m_recentFiles.setEntries(p.recentFiles);
+    rebuildRecentMenu();
+}
+
+void MainWindow::applyStoredSplitterPositions()
+{
+    if (!m_pendingPositions)
+        return;
+    const std::array<int, 3> &stored = *m_pendingPositions;
+    if (stored[0] >= 0)
+        m_paneSplitter->setPosition(stored[0]);
+    if (stored[1] >= 0)
+        m_panes[0]->splitter()->setPosition(stored[1]);
+    m_panes[1]->splitter()->setPosition(stored[2] >= 0 ? stored[2] : m_panes[0]->splitter()->position());
+    layoutPaneHeaders();
+}
+
+Preferences MainWindow::gatherPreferences() const
+{
+    // What the window does not show (yet) goes back as it was read.
+    Preferences p = m_stored;
+    SyncOptions o = m_options;
+    m_panel->fillOptions(o);
+    p.Path1 = storablePath(m_panes[0]->folder());
+    p.Path2 = storablePath(m_panes[1]->folder());
+    p.FilterFile = o.FilterFile;
+    p.FilterFolder = o.FilterFolder;
+    p.NonfilterFile = o.NonfilterFile;
+    p.NonfilterFolder = o.NonfilterFolder;
+    p.FilterFileOn = o.FilterFileOn;
+    p.FilterFolderOn = o.FilterFolderOn;
+    p.NonfilterFileOn = o.NonfilterFileOn;
+    p.NonfilterFolderOn = o.NonfilterFolderOn;
+    p.FilterFileAll = o.FilterFileAll;
+    p.FilterFolderAll = o.FilterFolderAll;
+    p.NonfilterFileAll = o.NonfilterFileAll;
+    p.NonfilterFolderAll = o.NonfilterFolderAll;
+    p.Position1 = m_paneSplitter->position();
+    p.Position2 = m_panes[0]->splitter()->position();
+    p.Position3 = m_panes[1]->splitter()->position();
+    p.Files = o.Files;
+    p.Overwrite = o.Overwrite;
+    p.Folders = o.Folders;
+    p.Selected = o.Selected;
+    p.CopyAttributes = o.CopyAttributes;
+    p.ResetArchive = o.ResetArchive;
+    p.Expertmode = action(u"BtnExpert"_s)->isChecked();
+    p.Test = action(u"BtnTest"_s)->isChecked();
+    p.AutoProtokoll = action(u"BtnAutoProt"_s)->isChecked();
+    p.Options = !m_panel->isFolded();
+    p.AttrFiA = o.AttrFiA;
+    p.AttrFiR = o.AttrFiR;
+    p.AttrFiH = o.AttrFiH;
+    p.AttrFiS = o.AttrFiS;
+    p.AttrFiC = o.AttrFiC;
+    p.AttrFoA = o.AttrFoA;
+    p.AttrFoR = o.AttrFoR;
+    p.AttrFoH = o.AttrFoH;
+    p.AttrFoS = o.AttrFoS;
+    p.AttrFoC = o.AttrFoC;
+    p.AllAttrFi = o.AttrFiAll;
+    p.AllAttrFo = o.AttrFoAll;
+    p.NoProtokoll = action(u"BtnNoProt"_s)->isChecked();
+    p.CreateFolders = o.CreateFolders;
+    p.InitialSYNOn = m_initialSyn->isChecked();
+    p.InitialSYN = m_initialSyn->text();
+    p.AutoUpdate = action(u"miAutoUpdate"_s)->isChecked();
+    p.StopAfterDel = o.StopAfterDel;
+    p.StopAfterDelEver = o.StopAfterDelEver;
+    p.AskLast = action(u"miAskLast"_s)->isChecked();
+    p.AskFull = action(u"miAskFull"_s)->isChecked();
+    p.OneHour = o.OneHour;
+    p.LogProtokoll = o.LogProtokoll;
+    p.MediaCheck = action(u"miMediaCheck"_s)->isChecked();
+
+    const QRect normal = m_normalGeometry.isValid() ? m_normalGeometry : geometry();
+    p.Left = normal.left();
+    p.Top = normal.top();
+    p.Width = normal.width();
+    p.Height = normal.height();
+    const Qt::WindowStates state = windowState();
+    p.State = (state & Qt::WindowMinimized) ? 1 : (state & Qt::WindowMaximized) ? 2 : 0;
+
+    const Qt::ToolBarArea area = toolBarArea(m_toolBar);
+    p.toolbar.Visible = !m_toolBar->isHidden();
+    p.toolbar.DockedTo = m_toolBar->isFloating() ? u"+"_s : dockName(area);
+    p.toolbar.LastDock = dockName(area);
+    p.toolbar.DockRow = 0;
+    const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+    p.toolbar.DockPos = m_toolBar->isFloating() ? 0 : (horizontal ? m_toolBar->x() : m_toolBar->y());
+    p.toolbar.FloatLeft = m_toolBar->isFloating() ? m_toolBar->x() : p.toolbar.FloatLeft.value_or(0);
+    p.toolbar.FloatTop = m_toolBar->isFloating() ? m_toolBar->y() : p.toolbar.FloatTop.value_or(0);
+    p.toolbar.QtState = saveState();
+    p.recentFiles = m_recentFiles.entries();
+    return p;
+}
+
+void MainWindow::trackNormalGeometry()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    if (geometry() != m_normalGeometry) {
+        m_previousNormal = m_normalGeometry;
+        m_normalGeometry = geometry();
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    trackNormalGeometry();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMaximized) {
+        // The maximised size may have been taken for the normal one just before.
+        if (m_previousNormal.isValid() && m_normalGeometry.size() == size())
+            m_normalGeometry = m_previousNormal;
+        m_wasMaximised = true;
+    } else if (!(state & Qt::WindowMinimized)) {
+        m_wasMaximised = false;
+    }
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
+        ReadExplorerColours();
+    return QMainWindow::event(event);
+}
+
+void MainWindow::ReadExplorerColours()
+{
+    // No system source for the colours of compressed and encrypted files on Linux:
+    // the defaults stay, and both lists are filled again.
+    for (SyncPane *p : m_panes)
+        p->refill();
+}
+
+// ---------------------------------------------------------------- recent files, start file
+
+void MainWindow::addRecentFile(const QString &fileName)
+{
+    m_recentFiles.add(fileName, QDir::currentPath());
+    rebuildRecentMenu();
+}
+
+void MainWindow::rebuildRecentMenu()
+{
+    for (QAction *a : m_loadMenu->actions()) {
+        if (a->property("recentIndex").isValid()) {
+            m_loadMenu->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    const QStringList entries = m_recentFiles.entries();
+    if (QAction *none = m_loadMenu->findChild<QAction *>(u"NoRecentFiles"_s))
+        none->setVisible(entries.isEmpty());
+    for (int i = 0; i < entries.size(); ++i) {
+        QAction *a = m_loadMenu->addAction(RecentFiles::caption(i, entries.at(i)));
+        a->setObjectName(u"TBXMRUListItem%1"_s.arg(i + 1));
+        a->setToolTip(entries.at(i));
+        a->setProperty("recentIndex", i);
+        connect(a, &QAction::triggered, this, [this, i] { recentFilePicked(i); });
+    }
+}
+
+void MainWindow::recentFilePicked(int index)
+{
+    if (index < 0 || index >= m_recentFiles.size())
+        return;
+    m_recentFiles.moveToTop(index);
+    const QString path = m_recentFiles.entries().first();
+    if (QFileInfo::exists(path)) {
+        m_settingsFile.LoadSettingsFile(path, false, false, false);
+    } else {
+        MessageBox::show(this, MessageTable::format(1054, {path}), QMessageBox::Warning);
+        m_recentFiles.remove(path);
+    }
+    rebuildRecentMenu();
+}
+
+QString MainWindow::startFileName(const QString &text) const
+{
+    // Relative: the working directory first, then the program's folder; in neither,
+    // the name as typed (the loader then names it in its message).
+    if (text.isEmpty() || QFileInfo(text).isAbsolute())
+        return text;
+    const QString inWorkingDir = QDir::current().absoluteFilePath(text);
+    if (QFileInfo::exists(inWorkingDir))
+        return QDir::cleanPath(inWorkingDir);
+    const QString inProgramDir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(text);
+    if (QFileInfo::exists(inProgramDir))
+        return QDir::cleanPath(inProgramDir);
+    return text;
+}
+
+void MainWindow::loadStartSettingsFile()
+{
+    if (!m_initialSyn->isChecked() || m_initialSyn->text().isEmpty())
+        return;
+    const QString name = startFileName(m_initialSyn->text());
+    if (m_settingsFile.LoadSettingsFile(name, false, false, false))
+        addRecentFile(name);
+}
+
+void MainWindow::ebInitialSynChange()
+{
+    m_initialSyn->setChecked(!m_initialSyn->text().isEmpty());
+}
+
+void MainWindow::ebInitialSynButtonClick()
+{
+    QFileDialog dialog(this, u"Einstellungsdatei öffnen"_s);
+    dialog.setObjectName(u"OpenDialog1"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({u"Einstellungsdateien (*.syn)"_s, u"Alle Dateien (*)"_s});
+    const QString current = startFileName(m_initialSyn->text());
+    if (!current.isEmpty()) {
+        dialog.setDirectory(QFileInfo(current).absolutePath());
+        dialog.selectFile(QFileInfo(current).fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_initialSyn->setText(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+}
+
+void MainWindow::BtnStartSynClick()
+{
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+        const QString name = startFileName(m_initialSyn->text());
+        if (name.isEmpty() || !QFileInfo(name).isFile())
+            return;
+        if (m_settingsFile.LoadSettingsFile(name, false, false, false))
+            addRecentFile(name);
+        return;
+    }
+    if (!m_settingsFileName.isEmpty() && QFileInfo::exists(m_settingsFileName))
+        m_initialSyn->setText(m_settingsFileName);
+}
+
+// ---------------------------------------------------------------- media
+
+void MainWindow::startMediaMonitor()
+{
+    if (m_mediaMonitor)
+        return;
+    m_mountWatcher = new MountWatcher(u"/proc/self/mountinfo"_s, this);
+    m_mediaMonitor = new MediaMonitor(*m_mountWatcher, this);
+    connect(m_mediaMonitor, &MediaMonitor::mediaChanged, this, &MainWindow::HandleDeviceChange);
+}
+
+void MainWindow::HandleDeviceChange(MediaMonitor::Change change)
+{
+    // A reload between the passes of a run would change its options and panes:
+    // the notice waits until the run's call has returned.
+    if (m_engine.runCallActive()) {
+        MediaMonitor::Change pending = m_pendingMedia.value_or(MediaMonitor::Change());
+        pending.arrival = pending.arrival || change.arrival;
+        pending.localArrival = pending.localArrival || change.localArrival;
+        pending.removal = pending.removal || change.removal;
+        m_pendingMedia = pending;
+        return;
+    }
+    if (!change.any())
+        return;
+    m_panes[0]->refill();
+    m_panes[1]->refill();
+    if (!action(u"miMediaCheck"_s)->isChecked() || m_settingsFileName.isEmpty())
+        return;
+    if (m_missingLeft.isEmpty() && m_missingRight.isEmpty())
+        return;
+    if (!change.localArrival) // removals and network volumes only refresh
+        return;
+    int missing = 0;
+    int stillMissing = 0;
+    for (const QByteArray &folder : {m_missingLeft, m_missingRight}) {
+        if (folder.isEmpty())
+            continue;
+        ++missing;
+        if (!m_fs.folderExists(folder))
+            ++stillMissing;
+    }
+    if (stillMissing == missing) // nothing has appeared for this settings file
+        return;
+    m_settingsFile.LoadSettingsFile(m_settingsFileName, false, true, false);
+    if (!m_missingLeft.isEmpty() || !m_missingRight.isEmpty())
+        return;
+    if (m_pendingNotice)
+        m_pendingNotice->done(QDialog::Accepted);
+    m_pendingNotice = nullptr;
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "mediamonitor.h"
+#include "preferences.h"
 #include "protocol.h"
+#include "recentfiles.h"
 #include "settingsfile.h"
 #include "soundchoices.h"
 #include "soundevents.h"
@@ -12,16 +15,19 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CentringSplitter;
 class FileSystem;
 class ManualSelectionView;
+class MountWatcher;
 class OptionsPanel;
 class ProtocolView;
 class QAction;
@@ -149,6 +155,26 @@ public:
     // Raises the window at a second start: un-minimised, a maximised window stays so.
     void bringToFront();
 
+    // --- Preferences, recent files, start settings file, media
+    // Everything the preferences keep, from the window's controls and placement.
+    Preferences gatherPreferences() const;
+    // Sets the controls and placement from what was read (absent values stay).
+    void applyPreferences(const Preferences &preferences);
+    // The value whose wrong type stopped reading the preferences (empty: none).
+    QString preferencesTypeError() const { return m_typeError; }
+    const RecentFiles &recentFiles() const { return m_recentFiles; }
+    QMenu *loadMenu() const { return m_loadMenu; }
+    VxEdit *initialSynBox() const { return m_initialSyn; }
+    // A recent file picked in BtnLoad's drop-down (0 = the top entry).
+    void recentFilePicked(int index);
+    void BtnStartSynClick();
+    void ebInitialSynButtonClick();
+    // One wake-up of the media monitor: refresh the panes, reload a settings file
+    // whose missing folder has appeared.
+    void HandleDeviceChange(MediaMonitor::Change change);
+    // The deferred notice's dialog while it is open.
+    QMessageBox *pendingNotice() const { return m_pendingNotice; }
+
     // A status panel's text as the run last set it (the panel catches up within 50 ms).
     QString statusText(int panel) const;
     // The help file F1 opens (empty: none).
@@ -162,6 +188,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -192,13 +221,19 @@ private:
     QAction *syncAction(SyncDirection direction) const;
     bool running() const;
 
-    // Seams for later work: sounds, expert mode, preferences, recent files, media
-    // monitoring and the update check hang on these.
-    void readPreferences() {}
-    void writePreferences() {}
-    void loadStartSettingsFile() {}
+    void readPreferences();
+    void writePreferences();
+    void loadStartSettingsFile();
+    void startMediaMonitor();
+    void applyStoredSplitterPositions();
+    void rebuildRecentMenu();
+    void ebInitialSynChange();
+    void ReadExplorerColours();
+    void trackNormalGeometry();
+    QString startFileName(const QString &text) const;
+
+    // Seams for later work: sounds, expert mode and the update check hang on these.
     void applyExpertMode() {}
-    void startMediaMonitor() {}
     void startAutomaticUpdateCheck();
 
     FileSystem &m_fs;
@@ -241,6 +276,18 @@ private:
     QString m_settingsFileName;
     QByteArray m_missingLeft;
     QByteArray m_missingRight;
+
+    Preferences m_stored;      // as read at start: values the window does not show survive
+    QString m_typeError;
+    RecentFiles m_recentFiles;
+    std::optional<std::array<int, 3>> m_pendingPositions; // applied once the size is final
+    QRect m_normalGeometry;     // the last rectangle while neither maximised nor minimised
+    QRect m_previousNormal;
+    bool m_wasMaximised = false;
+    MountWatcher *m_mountWatcher = nullptr;
+    MediaMonitor *m_mediaMonitor = nullptr;
+    std::optional<MediaMonitor::Change> m_pendingMedia; // arrived during a run
+    QPointer<QMessageBox> m_pendingNotice;
 
     bool m_firstShown = false;
     bool m_closeAfterRun = false;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -50,12 +51,18 @@ SyncWindow::Button MessageBox::ask(QWidget *parent, const QString &text, SyncWin
     return buttons == SyncWindow::Buttons::YesAbort ? B::Abort : B::No;
 }
 
+QMessageBox *MessageBox::create(QWidget *parent, const QString &text, QMessageBox::Icon icon)
+{
+    auto *box = new QMessageBox(icon, MessageTable::text(1000), text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton *ok = addButton(*box, u"OK"_s, "Ok", QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    return box;
+}
+
 void MessageBox::show(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, MessageTable::text(1000), text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *ok = addButton(box, u"OK"_s, "Ok", QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
+    std::unique_ptr<QMessageBox> box(create(parent, text, icon));
+    box->exec();
 }

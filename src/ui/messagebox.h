@@ -13,4 +13,6 @@ public:
     static SyncWindow::Button ask(QWidget *parent, const QString &text, SyncWindow::Buttons buttons,
                                   QMessageBox::Icon icon = QMessageBox::Question);
     static void show(QWidget *parent, const QString &text, QMessageBox::Icon icon);
+    // The box show() runs, for a caller that keeps it (and may close it) while it is open.
+    static QMessageBox *create(QWidget *parent, const QString &text, QMessageBox::Icon icon);
 };

@@ -177,6 +177,8 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
+    // Each window starts from no preferences; an earlier test's close wrote some.
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Tarvel/Ordovix.conf"_s);
     m_left = std::make_unique<TreeFixture>();
     m_right = std::make_unique<TreeFixture>();
     QVERIFY(m_left->isValid() && m_right->isValid());
