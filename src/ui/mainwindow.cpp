@@ -1086,6 +1086,9 @@ void MainWindow::postDeferredNotice(int messageId, NoticeType type)
     // Shown once control is back in the event loop, never while the loader runs.
     // The dialog is kept so that a medium that brings the missing folders can close it.
     QTimer::singleShot(0, this, [this, messageId, type] {
+        // Missing folders that a medium brought meanwhile: the warning would be stale.
+        if (messageId == SettingsFile::MissingFolders && m_missingLeft.isEmpty() && m_missingRight.isEmpty())
+            return;
         QPointer<QMessageBox> box = MessageBox::create(
             this, MessageTable::text(messageId), type == NoticeType::Error ? QMessageBox::Critical : QMessageBox::Warning);
         m_pendingNotice = box;
@@ -1585,12 +1588,17 @@ Preferences MainWindow::gatherPreferences() const
 
 void MainWindow::trackNormalGeometry()
 {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+    // Minimised, the state may no longer say "maximised" and normalGeometry() may be
+    // the maximised rectangle: the copy taken before stays.
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
         return;
-    if (geometry() != m_normalGeometry) {
-        m_previousNormal = m_normalGeometry;
-        m_normalGeometry = geometry();
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        if (normalGeometry().isValid())
+            m_normalGeometry = normalGeometry();
+        return;
     }
+    m_normalGeometry = geometry();
 }
 
 void MainWindow::moveEvent(QMoveEvent *event)
@@ -1605,14 +1613,11 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     const Qt::WindowStates state = windowState();
-    if (state & Qt::WindowMaximized) {
-        // The maximised size may have been taken for the normal one just before.
-        if (m_previousNormal.isValid() && m_normalGeometry.size() == size())
-            m_normalGeometry = m_previousNormal;
+    if (state & Qt::WindowMaximized)
         m_wasMaximised = true;
-    } else if (!(state & Qt::WindowMinimized)) {
+    else if (!(state & Qt::WindowMinimized))
         m_wasMaximised = false;
-    }
+    trackNormalGeometry();
 }
 
 bool MainWindow::event(QEvent *event)

@@ -282,7 +282,6 @@ private:
     RecentFiles m_recentFiles;
     std::optional<std::array<int, 3>> m_pendingPositions; // applied once the size is final
     QRect m_normalGeometry;     // the last rectangle while neither maximised nor minimised
-    QRect m_previousNormal;
     bool m_wasMaximised = false;
     MountWatcher *m_mountWatcher = nullptr;
     MediaMonitor *m_mediaMonitor = nullptr;
