@@ -809,7 +809,7 @@ void MainWindow::writePreferences()
     gatherPreferences().write(settings);
     settings.sync();
     if (settings.status() == QSettings::AccessError)
-        MessageBox::show(this, MessageTable::format(1119, {settings.fileName()}), QMessageBox::Critical);
+        MessageBox::show(this, MessageTable::format(1125, {settings.fileName()}), QMessageBox::Critical);
 }
 
 void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
@@ -1239,7 +1239,7 @@ void MainWindow::FormShow()
         }
         applyStoredSplitterPositions();
         if (!m_typeError.isEmpty())
-            MessageBox::show(this, MessageTable::format(1118, {m_typeError}), QMessageBox::Critical);
+            MessageBox::show(this, MessageTable::format(1119, {m_typeError}), QMessageBox::Critical);
         else
             loadStartSettingsFile();
         readControls();
@@ -1464,6 +1464,13 @@ void MainWindow::applyPreferences(const Preferences &p)
         action(u"miAutoUpdate"_s)->setChecked(*p.AutoUpdate);
     if (p.MediaCheck)
         action(u"miMediaCheck"_s)->setChecked(*p.MediaCheck);
+    set(m_sounds.SndDel, p.SndDel);
+    set(m_sounds.SndEnd, p.SndEnd);
+    set(m_sounds.SndDelX, p.SndDelX);
+    set(m_sounds.SndEndX, p.SndEndX);
+    set(m_sounds.SndDelI, p.SndDelI);
+    set(m_sounds.SndEndI, p.SndEndI);
+    m_sounds.normalise();
     readControls();
 
     // Splitters: QSplitter rescales sizes set before the final size, so later.
@@ -1563,6 +1570,12 @@ Preferences MainWindow::gatherPreferences() const
     p.OneHour = o.OneHour;
     p.LogProtokoll = o.LogProtokoll;
     p.MediaCheck = action(u"miMediaCheck"_s)->isChecked();
+    p.SndDel = m_sounds.SndDel;
+    p.SndEnd = m_sounds.SndEnd;
+    p.SndDelX = m_sounds.SndDelX;
+    p.SndEndX = m_sounds.SndEndX;
+    p.SndDelI = m_sounds.SndDelI;
+    p.SndEndI = m_sounds.SndEndI;
 
     const QRect normal = m_normalGeometry.isValid() ? m_normalGeometry : geometry();
     p.Left = normal.left();

@@ -191,6 +191,11 @@ void TestPreferencesWindow::roundTrip()
     m_window->setRightFolder(right.root());
     m_window->action(u"miMediaCheck"_s)->setChecked(true);
     m_window->action(u"BtnExpert"_s)->setChecked(true);
+    SoundChoices sounds;
+    sounds.SndDelI = 2;
+    sounds.SndDel = u"/usr/share/sounds/a, b.wav"_s;
+    sounds.SndEndX = 1;
+    m_window->soundChoices() = sounds;
     m_window->optionsPanel()->setFolded(true);
     m_window->initialSynBox()->setText(u"start.syn"_s);
     m_window->initialSynBox()->setChecked(false);
@@ -220,6 +225,7 @@ void TestPreferencesWindow::roundTrip()
     QCOMPARE(m_window->rightFolder(), right.root());
     QVERIFY(m_window->action(u"miMediaCheck"_s)->isChecked());
     QVERIFY(m_window->action(u"BtnExpert"_s)->isChecked());
+    QCOMPARE(m_window->soundChoices(), sounds);
     QVERIFY(m_window->optionsPanel()->isFolded());
     QCOMPARE(m_window->initialSynBox()->text(), u"start.syn"_s);
     QVERIFY(!m_window->initialSynBox()->isChecked());
