@@ -1,6 +1,5 @@
 #include "batchrun.h"
 
-#include "batchtrayicon.h"
 #include "headlesswindow.h"
 #include "localfilesystem.h"
 #include "memorysettingstarget.h"
@@ -11,7 +10,6 @@
 #include "wholefile.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextStream>
 
 BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
@@ -20,8 +18,7 @@ BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
       m_fs(std::make_unique<LocalFileSystem>()),
       m_window(std::make_unique<HeadlessWindow>(*m_fs)),
       m_engine(std::make_unique<SyncEngine>(*m_window, *m_fs)),
-      m_target(std::make_unique<MemorySettingsTarget>()),
-      m_trayFactory(&BatchTrayIcon::createIfAvailable)
+      m_target(std::make_unique<MemorySettingsTarget>())
 {
     RunState &state = m_engine->state();
     state.BatchMode = true;
@@ -81,11 +78,8 @@ void BatchRun::runSync()
 {
     // A click on the icon is a stop request: in batch mode it asks nothing more and
     // lets the file in copy finish.
-    // The stop question is the only window there is; closing it must not count
-    // as the end of the application.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    m_tray = m_trayFactory([this] { m_engine->RunSync(SyncDirection::LeftToRight, false); });
+    if (m_trayFactory)
+        m_tray = m_trayFactory([this] { m_engine->RunSync(SyncDirection::LeftToRight, false); });
     if (m_tray)
         m_tray->showForRun();
 

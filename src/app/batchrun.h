@@ -1,12 +1,12 @@
 #pragma once
 
+#include "batchrunicon.h"
 #include "commandline.h"
 #include "startmode.h"
 
 #include <functional>
 #include <memory>
 
-class BatchTrayIcon;
 class HeadlessWindow;
 class LocalFileSystem;
 class MemorySettingsTarget;
@@ -20,7 +20,7 @@ class SyncEngine;
 class BatchRun
 {
 public:
-    using TrayFactory = std::function<std::unique_ptr<BatchTrayIcon>(std::function<void()> stopRun)>;
+    using TrayFactory = std::function<std::unique_ptr<BatchRunIcon>(std::function<void()> stopRun)>;
 
     BatchRun(const StartMode &mode, const CommandLine &commandLine);
     ~BatchRun();
@@ -30,9 +30,10 @@ public:
     // Everything from loading the file to the shutdown request.
     void run();
 
-    // The icon during the run; by default one where the desktop has a notification area.
+    // The icon during the run; by default none (the window part sets its tray icon
+    // where there is a display).
     void setTrayFactory(TrayFactory factory) { m_trayFactory = std::move(factory); }
-    BatchTrayIcon *trayIcon() const { return m_tray.get(); }
+    BatchRunIcon *trayIcon() const { return m_tray.get(); }
 
     HeadlessWindow &window() { return *m_window; }
     SyncEngine &engine() { return *m_engine; }
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<HeadlessWindow> m_window;
     std::unique_ptr<SyncEngine> m_engine;
     std::unique_ptr<MemorySettingsTarget> m_target;
-    std::unique_ptr<BatchTrayIcon> m_tray;
+    std::unique_ptr<BatchRunIcon> m_tray;
     TrayFactory m_trayFactory;
     bool m_loaded = false;
     bool m_ran = false;

@@ -24,6 +24,9 @@ std::unique_ptr<BatchTrayIcon> BatchTrayIcon::createIfAvailable(std::function<vo
 BatchTrayIcon::BatchTrayIcon(std::function<void()> stopRun, QObject *parent)
     : QObject(parent), m_frames(frames()), m_stopRun(std::move(stopRun))
 {
+    // The stop question is the only window there is; closing it must not count
+    // as the end of the application.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     m_icon.setIcon(m_frames.constFirst());
     m_animation.setInterval(AnimationIntervalMs);
     connect(&m_animation, &QTimer::timeout, this, &BatchTrayIcon::step);

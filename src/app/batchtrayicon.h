@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batchrunicon.h"
+
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -12,7 +14,7 @@
 // The notification-area icon of a batch run: the only sign of an unattended run.
 // It cycles through its pictures while the run goes on; any click on it asks
 // whether to stop the run.
-class BatchTrayIcon : public QObject
+class BatchTrayIcon : public QObject, public BatchRunIcon
 {
     Q_OBJECT
 public:
@@ -29,8 +31,8 @@ public:
     ~BatchTrayIcon() override;
 
     // Shows the icon with the batch tip and starts the animation at picture 0.
-    void showForRun();
-    void hide();
+    void showForRun() override;
+    void hide() override;
 
     // A click on the icon, whatever the button: the animation pauses and the user is
     // asked; Yes stops the run (the file in copy is finished first), No resumes.

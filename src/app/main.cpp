@@ -1,12 +1,12 @@
 #include "batchrun.h"
 #include "commandline.h"
 #include "displaycheck.h"
-#include "interactivestart.h"
+#include "guiloader.h"
 #include "messagetable.h"
 #include "singleinstance.h"
 #include "startmode.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
@@ -33,13 +33,20 @@ int start(int argc, char *argv[])
         return 0;
     }
 
-    // The widget application (tray icon) only where a display is named, falling back
-    // to no display when it cannot be reached; cron and ssh starts without one run
-    // on the bare core application.
+    // The window part with its widget application (tray icon, window) only where a
+    // display is named, falling back to no display when it cannot be reached; cron
+    // and ssh starts without one run on the bare core application and never load
+    // the widget, graphics or multimedia libraries. Declared first: the application
+    // object outlives everything below.
+    std::unique_ptr<GuiPart> gui;
     std::unique_ptr<QCoreApplication> app;
-    if (DisplayCheck::prepare())
-        app = std::make_unique<QApplication>(argc, argv);
-    else
+    if (DisplayCheck::prepare()) {
+        QString error;
+        gui = GuiLoader::open(argc, argv, error);
+        if (!gui)
+            QTextStream(stderr) << "ordovix: " << error << '\n';
+    }
+    if (!gui)
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setOrganizationName(u"Tarvel"_s);
     QCoreApplication::setApplicationName(MessageTable::text(1000));
@@ -50,10 +57,18 @@ int start(int argc, char *argv[])
 
     const StartMode mode = StartMode::decide(commandLine, QFile::encodeName(QCoreApplication::applicationDirPath()));
     if (mode.batch) {
-        BatchRun(mode, commandLine).run();
+        BatchRun run(mode, commandLine);
+        if (gui)
+            run.setTrayFactory([&gui](std::function<void()> stopRun) { return gui->createTrayIcon(std::move(stopRun)); });
+        run.run();
         return 0;
     }
-    return InteractiveStart::run();
+    if (!gui) {
+        // Without a display the start says how to call the program.
+        QTextStream(stdout) << CommandLine::usageText();
+        return 0;
+    }
+    return gui->runInteractive();
 }
 
 } // namespace

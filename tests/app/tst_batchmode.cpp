@@ -35,6 +35,8 @@ private Q_SLOTS:
     void fileNamesThatAreNotUtf8();
     void newTargetFolderIsMadeAndFilled();
     void displayThatCannotBeReached();
+    void librariesOfAStart_data();
+    void librariesOfAStart();
 };
 
 namespace {
@@ -416,6 +418,58 @@ void TestBatchMode::displayThatCannotBeReached()
     result = runner.run({u"/S"_s + job});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(tree.read("right/b.txt"), QByteArray("b"));
+}
+
+void TestBatchMode::librariesOfAStart_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("windowPart");
+    QTest::newRow("batch, no display") << u"batch"_s << false << false;
+    QTest::newRow("--version") << u"--version"_s << false << false;
+    QTest::newRow("--help") << u"--help"_s << false << false;
+    QTest::newRow("usage, no display") << QString() << false << false;
+    QTest::newRow("batch with a display") << u"batch"_s << true << true;
+}
+
+// A start without a display maps no widget, graphics, print or multimedia library:
+// the window part is loaded only where a display is named. The dynamic linker lists
+// every library it loads, from the start to the end of the process.
+void TestBatchMode::librariesOfAStart()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, display);
+    QFETCH(bool, windowPart);
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(tree.file("left/sub/f" + QByteArray::number(i) + ".txt", "data"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    const QString protocol = str(tree.path("job.rtf"));
+
+    QStringList arguments;
+    if (start == u"batch"_s)
+        arguments = {u"/S"_s + job, u"/P"_s + protocol};
+    else if (!start.isEmpty())
+        arguments = {start};
+    runner.environment().insert(u"LD_DEBUG"_s, u"libs"_s);
+    if (display)
+        runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    const ProgramRunner::Result result = runner.run(arguments);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    if (start == u"batch"_s)
+        QVERIFY(rtfTextLines(protocol).contains(u"20 Dateien erfolgreich synchronisiert (20 erzeugt, 0 kopiert),"_s));
+
+    QVERIFY2(result.err.contains(u"libQt6Core.so"_s), "the linker's list of libraries is there");
+    QCOMPARE(result.err.contains(u"libordovix-gui.so"_s), windowPart);
+    QCOMPARE(result.err.contains(u"libQt6Widgets.so"_s), windowPart);
+    if (!windowPart) {
+        for (const QString &library : {u"libQt6Gui.so"_s, u"libQt6Multimedia.so"_s, u"libQt6PrintSupport.so"_s})
+            QVERIFY2(!result.err.contains(library), qPrintable(library));
+    }
 }
 
 ORDOVIX_TEST_MAIN(TestBatchMode)

@@ -62,6 +62,12 @@ bool hasTempFile(const QByteArrayList &entries)
                        [](const QByteArray &e) { return e.contains(".~ordovix-"); });
 }
 
+// The run's icon as the tests' factories make it.
+BatchTrayIcon *icon(BatchRun &run)
+{
+    return static_cast<BatchTrayIcon *>(run.trayIcon());
+}
+
 } // namespace
 
 void TestBatchRun::init()
@@ -125,8 +131,8 @@ void TestBatchRun::stopAtTheIconFinishesTheFileInCopy()
         if (!hasTempFile(job.tree.listTree(job.tree.path("right"))))
             return false;
         clickedDuringCopy = true;
-        iconRanDuringRun = run->trayIcon()->isAnimating();
-        Q_EMIT run->trayIcon()->systemTrayIcon().activated(QSystemTrayIcon::Trigger);
+        iconRanDuringRun = icon(*run)->isAnimating();
+        Q_EMIT icon(*run)->systemTrayIcon().activated(QSystemTrayIcon::Trigger);
         return true;
     });
     run->run();
@@ -152,8 +158,8 @@ void TestBatchRun::stopAtTheIconFinishesTheFileInCopy()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), QByteArray("1\n"));
     // The icon is gone after the run.
-    QVERIFY(!run->trayIcon()->isAnimating());
-    QVERIFY(!run->trayIcon()->systemTrayIcon().isVisible());
+    QVERIFY(!icon(*run)->isAnimating());
+    QVERIFY(!icon(*run)->systemTrayIcon().isVisible());
 }
 
 void TestBatchRun::answerNoLetsTheRunEnd()
@@ -163,8 +169,8 @@ void TestBatchRun::answerNoLetsTheRunEnd()
     QStringList asked;
     std::unique_ptr<BatchRun> run = makeRun(job, false, asked);
     run->window().atPump(3, [&] {
-        Q_EMIT run->trayIcon()->systemTrayIcon().activated(QSystemTrayIcon::Context);
-        QVERIFY(run->trayIcon()->isAnimating()); // resumed
+        Q_EMIT icon(*run)->systemTrayIcon().activated(QSystemTrayIcon::Context);
+        QVERIFY(icon(*run)->isAnimating()); // resumed
     });
     run->run();
 
@@ -194,7 +200,7 @@ void TestBatchRun::messageBoxAskedTwice()
             box->button(answer)->click();
         });
     };
-    const auto click = [&run] { Q_EMIT run.trayIcon()->systemTrayIcon().activated(QSystemTrayIcon::Trigger); };
+    const auto click = [&run] { Q_EMIT icon(run)->systemTrayIcon().activated(QSystemTrayIcon::Trigger); };
     run.window().atPump(2, [&] {
         clickWhenAsked(QMessageBox::No);
         click();

@@ -22,6 +22,7 @@ class TestInstalledProgram : public QObject
 private Q_SLOTS:
     void initTestCase();
     void layout();
+    void runsBatchJob_data();
     void runsBatchJob();
 };
 
@@ -61,12 +62,24 @@ void TestInstalledProgram::layout()
     QCOMPARE(result.out, MessageTable::text(1000) + u' ' + ProgramVersion::fourPart() + u'\n');
 }
 
+void TestInstalledProgram::runsBatchJob_data()
+{
+    QTest::addColumn<bool>("display");
+    QTest::newRow("no display") << false;
+    // Then the window part comes from the installed library folder (tray icon).
+    QTest::newRow("with a display") << true;
+}
+
 void TestInstalledProgram::runsBatchJob()
 {
+    QFETCH(bool, display);
     ProgramRunner runner;
     TreeFixture tree;
     QVERIFY(runner.isValid() && tree.isValid());
     runner.environment().remove(u"LD_LIBRARY_PATH"_s);
+    runner.environment().insert(u"LD_DEBUG"_s, u"libs"_s);
+    if (display)
+        runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     QVERIFY(tree.file("left/a.txt", "alpha"));
     QVERIFY(tree.file("left/sub/b.txt", "beta"));
     QVERIFY(tree.folder("right"));
@@ -89,6 +102,10 @@ void TestInstalledProgram::runsBatchJob()
     QCOMPARE(lines.mid(0, 2), (QStringList{MessageTable::text(1034).trimmed(), job}));
     QVERIFY2(lines.contains(MessageTable::text(1004)), qPrintable(lines.join(u'\n')));
     QVERIFY(lines.contains(u"2 Dateien erfolgreich synchronisiert (2 erzeugt, 0 kopiert),"_s));
+
+    // The dynamic linker names every library it loads.
+    QCOMPARE(result.err.contains(u"calling init: "_s + installed(QStringLiteral(ORDOVIX_GUI_LIBRARY))), display);
+    QCOMPARE(result.err.contains(u"libQt6Widgets.so"_s), display);
 }
 
 ORDOVIX_TEST_MAIN(TestInstalledProgram)
