@@ -649,18 +649,60 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     if (details.attributes)
         mode = (*details.attributes & ReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
 
-    // A folder at the target is found by the rename at the end (EISDIR); the
-    // temporary file then goes like after any failure.
     const Where to = where(target);
     if (to.error)
         return to.error;
-    QByteArray temp;
-    Fd out;
+    const bool inFolderHandle = to.folder != AT_FDCWD;
     // Owner-writable until the end: A and S can only be written then (Linux refuses a
     // non-root owner user xattrs on a file without write permission).
+    const mode_t createMode = mode | S_IWUSR;
+
+    // First an unnamed file in the target's folder (O_TMPFILE), linked under the
+    // target's name once it is complete: no name ever shows a half-written file, and
+    // a new file needs no rename (two changes of the folder, and on ext4 the data
+    // forced out at once). Linking never replaces: where the name is taken (an
+    // update, or a file that appeared meanwhile) the file gets a temporary name and
+    // replaces the target by rename, as a named temporary file does. File systems
+    // without unnamed files (FAT, network) take the named temporary file throughout.
+    if (!m_noUnnamedLink) {
+        const QByteArray folder = inFolderHandle ? QByteArray(".") : FileSystem::parentPath(target);
+        Fd out(::openat(to.folder, folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        createMode));
+        if (out.get() >= 0) {
+            if (const int error = fillCopy(in.get(), out.get(), st, mode, details, progress, cancel))
+                return error; // the unnamed file goes with its descriptor
+            int error = linkUnnamed(out.get(), to.folder, to.name);
+            if (!error) {
+                // Network file systems report a full disk only at the close: the file
+                // just linked is then incomplete and goes again.
+                error = out.close();
+                if (error)
+                    ::unlinkat(to.folder, to.name, 0);
+                return error;
+            }
+            if (error == EEXIST) {
+                // Locked before it has a name: a run cleaning up after a crash
+                // (removeStaleTemporary) leaves it alone.
+                ::flock(out.get(), LOCK_EX | LOCK_NB);
+                QByteArray temp;
+                for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+                    temp = tempBeside(inFolderHandle, target);
+                    error = linkUnnamed(out.get(), to.folder, temp.constData());
+                }
+                return error ? error : closeAndRename(out.get(), to.folder, temp, to.name);
+            }
+            if (error != ENOLINK)
+                return error;
+            // Neither way of linking is open to this process: named files from now on.
+            m_noUnnamedLink = true;
+        }
+    }
+
+    QByteArray temp;
+    Fd out;
     for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-        temp = tempBeside(to.folder != AT_FDCWD, target);
-        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR));
+        temp = tempBeside(inFolderHandle, target);
+        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode));
         if (out.get() < 0 && errno != EEXIST)
             return errno;
     }
@@ -669,16 +711,26 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     // Held until the file has its final name, so that a run cleaning up after a crash
     // (removeStaleTemporary) leaves it alone. A fresh file: nobody else can hold it.
     ::flock(out.get(), LOCK_EX | LOCK_NB);
+    if (const int error = fillCopy(in.get(), out.get(), st, mode, details, progress, cancel)) {
+        ::unlinkat(to.folder, temp.constData(), 0);
+        return error;
+    }
+    // A folder at the target is found by the rename (EISDIR).
+    return closeAndRename(out.release(), to.folder, temp, to.name);
+}
 
+int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,
+                              const CopyProgress &progress, const qint32 *cancel)
+{
     struct stat ost;
-    int error = ::fstat(out.get(), &ost) == 0 ? 0 : errno;
+    int error = ::fstat(out, &ost) == 0 ? 0 : errno;
     // Fewer blocks than the size needs: holes, which the copy keeps.
     const bool sparse = st.st_size > 0 && qint64(st.st_blocks) * 512 < qint64(st.st_size);
     if (!error) {
         const QPair<quint64, quint64> devices(st.st_dev, ost.st_dev);
         bool cloned = false;
         if (!m_noReflink.contains(devices)) {
-            if (::ioctl(out.get(), FICLONE, in.get()) == 0) {
+            if (::ioctl(out, FICLONE, in) == 0) {
                 cloned = true;
                 if (progress)
                     progress(st.st_size, st.st_size);
@@ -693,36 +745,63 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         // a tenth faster on ext4), and a full disk shows before any data is written.
         // KEEP_SIZE: nothing is zero-filled where a file system would (FAT).
         if (!cloned && !sparse && st.st_size >= CopyChunk
-            && ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 && isDiskFull(errno))
+            && ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 && isDiskFull(errno))
             error = errno;
         if (!cloned && !error)
-            error = copyData(in.get(), out.get(), st.st_size, sparse, progress, cancel);
+            error = copyData(in, out, st.st_size, sparse, progress, cancel);
     }
     // Mode, attributes and time on the open file, before it has the target's name:
     // set by path afterwards, a target swapped for a link meanwhile would pass them
     // on to whatever it points to. Attributes that cannot be set fail no copy.
     if (!error && details.attributes && (*details.attributes & XattrBits)) {
         const QByteArray text = dosAttribText(*details.attributes & XattrBits);
-        ::fsetxattr(out.get(), DosAttribXattr, text.constData(), size_t(text.size()), 0);
+        ::fsetxattr(out, DosAttribXattr, text.constData(), size_t(text.size()), 0);
     }
     // Created with the mode already, unless it was made writable for the moment, or
     // the umask or a default ACL took some away.
     if (!error && (ost.st_mode & 07777) != mode)
-        ::fchmod(out.get(), mode);
+        ::fchmod(out, mode_t(mode));
     if (!error) {
         const struct timespec times[2] = {{0, UTIME_OMIT},
                                           details.lastWriteTime ? timespecOf(*details.lastWriteTime) : st.st_mtim};
-        if (::futimens(out.get(), times) != 0)
+        if (::futimens(out, times) != 0)
             error = errno;
     }
+    return error;
+}
+
+int LocalFileSystem::linkUnnamed(int fd, int folder, const char *name)
+{
+    // By the descriptor itself where the kernel allows it (always with
+    // CAP_DAC_READ_SEARCH, for the opener since Linux 6.10), else through /proc.
+    if (!m_noEmptyPathLink) {
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), folder, name, AT_SYMLINK_FOLLOW) == 0) {
+        // The first way was refused, not the folder missing: the second worked.
+        m_noEmptyPathLink = true;
+        return 0;
+    }
+    const int error = errno;
+    if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        return ENOLINK; // no /proc: no way at all
+    return error;
+}
+
+int LocalFileSystem::closeAndRename(int fd, int folder, const QByteArray &temp, const char *name)
+{
+    Fd out(fd);
     // The lock belongs to the open file: a second descriptor keeps it past the close.
     const Fd lock(::dup(out.get()));
-    if (const int e = out.close(); e && !error)
-        error = e;
-    if (!error && ::renameat(to.folder, temp.constData(), to.folder, to.name) != 0)
+    int error = out.close();
+    if (!error && ::renameat(folder, temp.constData(), folder, name) != 0)
         error = errno;
     if (error)
-        ::unlinkat(to.folder, temp.constData(), 0);
+        ::unlinkat(folder, temp.constData(), 0);
     return error;
 }
 

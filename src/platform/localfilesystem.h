@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QSet>
 #include <ctime>
+#include <sys/stat.h>
 
 // The file system of this Linux machine: statx, openat, copy_file_range, FICLONE,
 // utimensat and xattrs. See FileSystem for the contract.
@@ -19,6 +20,10 @@ public:
     bool setLastWriteTime(const QByteArray &path, qint64 fileTime) override;
     bool setPermissions(const QByteArray &path, quint32 permissions) override;
     bool createFolders(const QByteArray &path) override;
+    // New files are written unnamed (O_TMPFILE) and linked under their name when
+    // complete (default); off, every copy writes a named temporary file, as on file
+    // systems without unnamed files.
+    void setUnnamedFiles(bool on) { m_noUnnamedLink = !on; }
     bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
                   const qint32 *cancel, const CopyDetails &details = {}) override;
     bool moveToTrash(const QByteArray &path) override;
@@ -76,8 +81,18 @@ private:
                  const CopyProgress &progress, const qint32 *cancel);
     int copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
                  const qint32 *cancel);
+    // Data, attributes, mode and time of the copy into the open file `out`.
+    int fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,
+                 const CopyProgress &progress, const qint32 *cancel);
+    // Gives the unnamed file `fd` the name; never replaces (EEXIST). ENOLINK: this
+    // process cannot link unnamed files at all.
+    int linkUnnamed(int fd, int folder, const char *name);
+    // Closes the written temporary file and renames it over `name`; on failure it goes.
+    static int closeAndRename(int fd, int folder, const QByteArray &temp, const char *name);
 
     // (source device, target device) pairs where a reflink failed for want of support.
     QSet<QPair<quint64, quint64>> m_noReflink;
+    bool m_noEmptyPathLink = false; // linkat(AT_EMPTY_PATH) refused to this process
+    bool m_noUnnamedLink = false;   // no way to link an O_TMPFILE file: named ones only
     FolderHandles m_folders;
 };

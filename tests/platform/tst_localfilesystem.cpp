@@ -75,6 +75,8 @@ private Q_SLOTS:
     void copyFailuresLeaveNothing();
     void copyCancelledHalfWay();
     void copyProgress();
+    void copyNamesOnlyWhenComplete_data();
+    void copyNamesOnlyWhenComplete();
     void linkToOutsideFolder();
     void trashUnderTestHome();
     void trashFailureDeletesNothing();
@@ -450,6 +452,89 @@ void TestLocalFileSystem::copyProgress()
     QCOMPARE(t.read("data2"), data);
 }
 
+void TestLocalFileSystem::copyNamesOnlyWhenComplete_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<bool>("oldTarget");
+    QTest::addColumn<bool>("appears");
+    QTest::addColumn<bool>("cancelled");
+    for (const bool unnamed : {true, false}) {
+        const QByteArray way = unnamed ? "unnamed file: " : "named temporary file: ";
+        QTest::newRow((way + "new").constData()) << unnamed << false << false << false;
+        QTest::newRow((way + "update").constData()) << unnamed << true << false << false;
+        QTest::newRow((way + "name taken meanwhile").constData()) << unnamed << false << true << false;
+        QTest::newRow((way + "new, cancelled").constData()) << unnamed << false << false << true;
+        QTest::newRow((way + "update, cancelled").constData()) << unnamed << true << false << true;
+    }
+}
+
+// No half-written file ever stands under any name of the target's folder with the
+// unnamed file, under its own temporary name with the named one; the target's name
+// shows the old file until the new one is complete. A link never replaces: a name
+// taken meanwhile is replaced by rename, as in an update (its hard link keeps the old
+// data).
+void TestLocalFileSystem::copyNamesOnlyWhenComplete()
+{
+    QFETCH(bool, unnamed);
+    QFETCH(bool, oldTarget);
+    QFETCH(bool, appears);
+    QFETCH(bool, cancelled);
+    TreeFixture t;
+    const QByteArray data(3 * LocalFileSystem::CopyChunk + 9, 'n');
+    QVERIFY(t.file("src/f", data));
+    QVERIFY(t.setTime("src/f", 1600000000, 123456789));
+    QVERIFY(t.fs().setPermissions(t.path("src/f"), 0640));
+    QVERIFY(t.folder("dst"));
+    if (oldTarget)
+        QVERIFY(t.file("dst/f", "old"));
+    QByteArrayList before = TreeFixture::listTree(t.path("dst"));
+    t.fs().setUnnamedFiles(unnamed);
+
+    qint32 cancel = 0;
+    QSet<QByteArray> seen;
+    bool oldShown = true;
+    const auto progress = [&](qint64 total, qint64 copied) {
+        for (const QByteArray &name : TreeFixture::listTree(t.path("dst")))
+            seen.insert(name);
+        if (oldTarget)
+            oldShown = oldShown && t.read("dst/f") == "old";
+        if (appears && !QFileInfo::exists(QFile::decodeName(t.path("dst/f")))) {
+            QVERIFY(t.file("dst/f", "old"));
+            QVERIFY(::link(t.path("dst/f").constData(), t.path("dst/g").constData()) == 0);
+            before = {"f", "g"};
+        }
+        if (cancelled && copied >= total / 2)
+            cancel = 1;
+    };
+    const bool copied = t.fs().copyFile(t.path("src/f"), t.path("dst/f"), progress, &cancel);
+    QCOMPARE(copied, !cancelled);
+    QVERIFY(oldShown);
+    const QSet<QByteArray> beforeSet(before.cbegin(), before.cend());
+    if (unnamed) {
+        QCOMPARE(seen - beforeSet, QSet<QByteArray>()); // no name while writing
+    } else {
+        QCOMPARE(seen.size(), beforeSet.size() + 1);
+        QVERIFY(tempFilesIn(t.path("dst")).isEmpty());
+    }
+    if (cancelled) {
+        QCOMPARE(t.fs().lastError(), ECANCELED);
+        QCOMPARE(TreeFixture::listTree(t.path("dst")), before);
+        if (oldTarget)
+            QCOMPARE(t.read("dst/f"), QByteArray("old"));
+        return;
+    }
+    QCOMPARE(t.read("dst/f"), data);
+    QCOMPARE(modeOf(t.path("dst/f")), 0640u);
+    qint64 s = 0, ns = 0;
+    QVERIFY(t.fs().modificationTime(t.path("dst/f"), s, ns));
+    QCOMPARE(s, qint64(1600000000));
+    QCOMPARE(ns, qint64(123456789));
+    const QByteArrayList after = appears ? QByteArrayList{"f", "g"} : QByteArrayList{"f"};
+    QCOMPARE(TreeFixture::listTree(t.path("dst")), after);
+    if (appears)
+        QCOMPARE(t.read("dst/g"), QByteArray("old"));
+}
+
 void TestLocalFileSystem::linkToOutsideFolder()
 {
     TreeFixture outside;
@@ -713,7 +798,9 @@ void TestLocalFileSystem::staleTemporaryFiles()
     ::close(busy);
     QCOMPARE(t.list(), (QByteArrayList{".~ordovix-folder/", ".~ordovix-inuse1", ".~ordovix-notes.txt"}));
 
-    // A copy holds its temporary file locked until it has its name.
+    // A copy holds its temporary file locked until it has its name (the named
+    // temporary file, as on file systems without unnamed files).
+    fs.setUnnamedFiles(false);
     QVERIFY(t.file("src", QByteArray(3 * LocalFileSystem::CopyChunk, 'x')));
     QVERIFY(t.folder("dst"));
     QByteArrayList seen;
