@@ -6,6 +6,10 @@
       leaf folder, ten folders per level, a few files on the upper levels as well.
   gentree.py large DIR COUNT MIB [--seed N]
       COUNT files of MIB MiB each, directly in DIR.
+  gentree.py mixed DIR COUNT FOLDERS [--seed N]
+      COUNT files of 0 bytes to 4 MiB in FOLDERS nested folders, as a photo or
+      documents library: sizes spread evenly on a log scale (as many of 10-100 bytes
+      as of 1-10 KiB or of 0.4-4 MiB; one in fifty empty), up to three levels deep.
   gentree.py newer DIR COUNT STAMP
       Gives COUNT files of a small tree, spread evenly over it, the modification
       time STAMP (seconds since 1970), as an editor saving them would.
@@ -15,6 +19,7 @@ trees made alike are identical and a run can be repeated on another machine.
 """
 
 import argparse
+import math
 import os
 import random
 import sys
@@ -95,6 +100,43 @@ def make_large(root, count, mib, seed):
         os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
 
 
+MIXED_MAX = 4 << 20
+
+
+def make_mixed(root, count, folders, seed):
+    rng = random.Random(seed)
+    block = content_block(seed)
+    big = bytearray()
+    while len(big) < MIXED_MAX + BLOCK:
+        big += block
+    big = bytes(big)
+    # Folders: ten on the first level, the rest below them, some a level deeper.
+    paths = []
+    for i in range(folders):
+        if i < 10:
+            paths.append(f"f{i:02d}")
+        elif i < 100:
+            paths.append(os.path.join(paths[i % 10], f"g{i:03d}"))
+        else:
+            paths.append(os.path.join(paths[10 + i % 90], f"h{i:04d}"))
+    for p in paths:
+        os.makedirs(os.path.join(root, p), exist_ok=True)
+    for index in range(count):
+        folder = paths[rng.randrange(folders)]
+        if rng.random() < 0.02:
+            size = 0
+        else:
+            size = min(MIXED_MAX, int(math.exp(rng.uniform(0.0, math.log(MIXED_MAX)))))
+        offset = rng.randrange(0, BLOCK)
+        path = os.path.join(root, folder, f"item_{index:06d}.bin")
+        with open(path, "wb") as f:
+            f.write(big[offset:offset + size])
+        stamp = BASE_TIME + index
+        os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
+    for p in sorted(paths, key=len, reverse=True):
+        os.utime(os.path.join(root, p), ns=(BASE_TIME * 10**9, BASE_TIME * 10**9))
+
+
 def make_newer(root, count, stamp):
     # The tree's own layout tells where its files are; this needs its file count.
     files = []
@@ -121,6 +163,11 @@ def main():
     p.add_argument("count", type=int)
     p.add_argument("mib", type=int)
     p.add_argument("--seed", type=int, default=7)
+    p = sub.add_parser("mixed")
+    p.add_argument("dir")
+    p.add_argument("count", type=int)
+    p.add_argument("folders", type=int)
+    p.add_argument("--seed", type=int, default=7)
     p = sub.add_parser("newer")
     p.add_argument("dir")
     p.add_argument("count", type=int)
@@ -131,6 +178,8 @@ def main():
         make_small(args.dir, args.count, args.seed)
     elif args.what == "large":
         make_large(args.dir, args.count, args.mib, args.seed)
+    elif args.what == "mixed":
+        make_mixed(args.dir, args.count, args.folders, args.seed)
     else:
         make_newer(args.dir, args.count, args.stamp)
 

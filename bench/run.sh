@@ -2,6 +2,7 @@
 # Times Ordovix batch runs beside rsync -rt and cp -a on this machine.
 #
 #   bash bench/run.sh [--runs N] [--dir FOLDER] [--only W1,W3] [--ordovix BINARY]
+#                     [--before BINARY]
 #
 #   --runs N      timed runs per tool and workload (default 7); the two tools take
 #                 turns, the order swapping from run to run
@@ -9,6 +10,8 @@
 #                 target trees are always on the same file system
 #   --only LIST   run only these workloads
 #   --ordovix B   time this binary instead of building ./build-bench (Release)
+#   --before B    time this binary too, by turns with the others in the same run
+#                 (an older build: before and after side by side)
 #   --keep        leave the trees in place afterwards
 #
 # Workloads (warm cache: one untimed round of both tools comes first; trees made
@@ -18,6 +21,9 @@
 #   W3  cold copy:        4 files of 256 MiB, empty target          peer cp -a
 #   W4  update:     the W1 tree with 1,000 source files newer   peer rsync -rt
 #   W5  no-op:      400,000 small files (memory)                peer rsync -rt
+#   W6  cold copy:   a mixed tree: 2,000 folders, 50,000 files of 0 B to 4 MiB,
+#                    sizes spread evenly on a log scale (about 13 GiB)  peer cp -a
+#                    (not in the default list: --only W6, or --only all)
 #
 # Prints per workload the median wall time of each tool, the ratio Ordovix / peer,
 # the peak resident memory of each (GNU time, "Maximum resident set size") and
@@ -30,6 +36,7 @@ runs=7
 base=""
 only="W1,W2,W3,W4,W5"
 ordovix=""
+before=""
 keep=0
 while (($#)); do
   case "$1" in
@@ -37,6 +44,7 @@ while (($#)); do
     --dir) base="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --ordovix) ordovix="$2"; shift 2 ;;
+    --before) before="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | grep '^#'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -64,6 +72,8 @@ if [ -z "$ordovix" ]; then
   ordovix="$repo/build-bench/src/app/ordovix"
 fi
 [ -x "$ordovix" ] || { echo "no Ordovix binary at $ordovix" >&2; exit 1; }
+[ -z "$before" ] || [ -x "$before" ] || { echo "no Ordovix binary at $before" >&2; exit 1; }
+[ "$only" != all ] || only="W1,W2,W3,W4,W5,W6"
 gen=(python3 "$repo/bench/gentree.py")
 
 # --- work folder ---------------------------------------------------------------
@@ -118,9 +128,9 @@ timed() { # workload tool run command...
   printf '  %-3s %-8s run %-2s %8.3f s %8s KiB\n' "$w" "$tool" "$run" "$secs" "$rss"
 }
 
-run_ordovix() { # workload run job
+run_ordovix() { # workload run job [tool binary]
   # Without a display, as from cron: the core application, no tray icon.
-  timed "$1" ordovix "$2" env -u DISPLAY -u WAYLAND_DISPLAY "$ordovix" "/S$3" "/P$work/protocol.rtf" /L
+  timed "$1" "${4:-ordovix}" "$2" env -u DISPLAY -u WAYLAND_DISPLAY "${5:-$ordovix}" "/S$3" "/P$work/protocol.rtf" /L
 }
 
 # The protocol's summary must show what the workload expects.
@@ -138,12 +148,21 @@ alternate() { # workload peer-name prepare job check-count peer-command...
   # One untimed round first, so that both start from the same warm state.
   $prepare; env -u DISPLAY -u WAYLAND_DISPLAY "$ordovix" "/S$job" "/P$work/protocol.rtf" /L >/dev/null 2>&1
   $prepare; "$@" >/dev/null 2>&1
+  if [ -n "$before" ]; then
+    $prepare; env -u DISPLAY -u WAYLAND_DISPLAY "$before" "/S$job" "/P$work/protocol.rtf" /L >/dev/null 2>&1
+  fi
   for ((r = 1; r <= runs; r++)); do
     if ((r % 2)); then
       $prepare; run_ordovix "$w" "$r" "$job"; check_protocol "$w" "$count"
+      if [ -n "$before" ]; then
+        $prepare; run_ordovix "$w" "$r" "$job" before "$before"; check_protocol "$w" "$count"
+      fi
       $prepare; timed "$w" "$peer" "$r" "$@"
     else
       $prepare; timed "$w" "$peer" "$r" "$@"
+      if [ -n "$before" ]; then
+        $prepare; run_ordovix "$w" "$r" "$job" before "$before"; check_protocol "$w" "$count"
+      fi
       $prepare; run_ordovix "$w" "$r" "$job"; check_protocol "$w" "$count"
     fi
   done
@@ -155,6 +174,7 @@ echo "machine: $(nproc) CPUs, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576
 echo "rsync: $(rsync --version | head -1)"
 echo "cp: $(cp --version | head -1)"
 echo "Ordovix: $ordovix"
+[ -z "$before" ] || echo "Ordovix before: $before"
 echo "work folder: $work ($(findmnt -n -o FSTYPE -T "$work" 2>/dev/null || echo '?'))"
 echo "runs per tool: $runs"
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -210,6 +230,19 @@ if wanted W3; then
   rm -rf "$work/srcbig" "$work/dstbig"
 fi
 
+# --- W6: a mixed tree into an empty target --------------------------------------------
+if wanted W6; then
+  echo "making the mixed tree (2,000 folders, 50,000 files)"
+  "${gen[@]}" mixed "$work/srcmix" 50000 2000 --seed 6
+  write_job "$work/w6.syn" "$work/srcmix" "$work/dstmix"
+  empty_w6() { rm -rf "$work/dstmix"; mkdir "$work/dstmix"; }
+  echo "W6: cold copy, mixed tree"
+  sample_load
+  alternate W6 "cp" empty_w6 "$work/w6.syn" 50000 cp -a "$work/srcmix/." "$work/dstmix/"
+  diff -rq "$work/srcmix" "$work/dstmix" >/dev/null || { echo "W6: target differs"; exit 1; }
+  rm -rf "$work/srcmix" "$work/dstmix"
+fi
+
 # --- W5: 400,000 files, no-op ------------------------------------------------------
 if wanted W5; then
   echo "making the 400,000-file trees"
@@ -237,14 +270,25 @@ peer_of = {}
 for w, tool, run, secs, kib in rows:
     times[(w, tool)].append(float(secs))
     rss[(w, tool)].append(int(kib))
-    if tool != "ordovix":
+    if tool not in ("ordovix", "before"):
         peer_of[w] = tool
 
-targets = {"W1": 0.80, "W2": 0.95, "W3": 1.05, "W4": 0.85, "W5": None}
+targets = {"W1": 0.65, "W2": 0.85, "W3": 0.97, "W4": 0.70, "W5": 0.65, "W6": 0.85}
 memory_target = {"W1": 30 * 1024, "W5": 30 * 1024}
 names = {"W1": "no-op, 100,000 files", "W2": "cold copy, 20,000 small files",
          "W3": "cold copy, 4 x 256 MiB", "W4": "1,000 of 100,000 newer",
-         "W5": "no-op, 400,000 files"}
+         "W5": "no-op, 400,000 files", "W6": "cold copy, mixed tree"}
+
+has_before = any(tool == "before" for _w, tool in times)
+if has_before:
+    print("| Workload | before s | Ordovix s | after / before |")
+    print("|---|---:|---:|---:|")
+    for w in sorted(peer_of):
+        if (w, "before") in times:
+            b = statistics.median(times[(w, "before")])
+            o = statistics.median(times[(w, "ordovix")])
+            print(f"| {w} {names[w]} | {b:.3f} | {o:.3f} | {o / b:.2f} |")
+    print()
 
 print("| Workload | Ordovix s | peer | peer s | ratio | target | Ordovix peak RSS | peer peak RSS | met |")
 print("|---|---:|---|---:|---:|---:|---:|---:|---|")
@@ -273,7 +317,9 @@ print()
 print("Runs per tool: " + ", ".join(f"{w} {len(times[(w, 'ordovix')])}" for w in sorted(peer_of)))
 spread = []
 for w in sorted(peer_of):
-    for tool in ("ordovix", peer_of[w]):
+    for tool in ("before", "ordovix", peer_of[w]):
+        if (w, tool) not in times:
+            continue
         ts = times[(w, tool)]
         spread.append(f"{w} {tool} {min(ts):.3f}-{max(ts):.3f}")
 print("Range (min-max s): " + "; ".join(spread))
