@@ -56,10 +56,18 @@ QStringList lineTexts(const Protocol &protocol)
     return texts;
 }
 
-bool hasTempFile(const QByteArrayList &entries)
+// A copy into `folder` is under way: this process holds a file in it open, named or
+// not yet (the copy writes a new file unnamed and links it when complete).
+bool copyingInto(const QByteArray &folder)
 {
-    return std::any_of(entries.begin(), entries.end(),
-                       [](const QByteArray &e) { return e.contains(".~ordovix-"); });
+    const QString prefix = QFile::decodeName(folder) + u'/';
+    const QDir fds(u"/proc/self/fd"_s);
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(prefix) && !QFileInfo(target).isDir())
+            return true;
+    }
+    return false;
 }
 
 // The run's icon as the tests' factories make it.
@@ -124,11 +132,11 @@ void TestBatchRun::stopAtTheIconFinishesTheFileInCopy()
     QStringList asked;
     std::unique_ptr<BatchRun> run = makeRun(job, true, asked);
 
-    // Click while the big file is being copied, that is, while its temporary file exists.
+    // Click while the big file is being copied.
     bool clickedDuringCopy = false;
     bool iconRanDuringRun = false;
     run->window().onPumpUntil([&] {
-        if (!hasTempFile(job.tree.listTree(job.tree.path("right"))))
+        if (!copyingInto(job.tree.path("right")))
             return false;
         clickedDuringCopy = true;
         iconRanDuringRun = icon(*run)->isAnimating();
