@@ -124,6 +124,11 @@ public:
     // a file standing at a parent level with ENOTDIR. Links above `path` are followed
     // as in any path. New folders get the default mode (umask).
     virtual bool createFolders(const QByteArray &path) = 0;
+    // Creates this one folder; fails with EEXIST when anything stands at `path`.
+    virtual bool createFolder(const QByteArray &path) = 0;
+    // Renames or moves an entry within one file system, never replacing what stands
+    // at `to` (EEXIST); across file systems EXDEV. A folder keeps its content.
+    virtual bool renameEntry(const QByteArray &from, const QByteArray &to) = 0;
 
     // What a copy gets besides its data.
     struct CopyDetails

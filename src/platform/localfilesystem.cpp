@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -599,6 +600,26 @@ bool LocalFileSystem::createFolders(const QByteArray &path)
         return fail(ENOENT);
     const int e = makeLevel(path, true);
     return e ? fail(e) : succeed();
+}
+
+bool LocalFileSystem::createFolder(const QByteArray &path)
+{
+    m_freshCopy = {};
+    if (path.isEmpty())
+        return fail(ENOENT);
+    return ::mkdir(path.constData(), 0777) == 0 ? succeed() : fail(errno);
+}
+
+bool LocalFileSystem::renameEntry(const QByteArray &from, const QByteArray &to)
+{
+    m_freshCopy = {};
+    // Handles of the old place would name the wrong folder afterwards.
+    m_folders.clear();
+    if (from.isEmpty() || to.isEmpty())
+        return fail(ENOENT);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return succeed();
+    return fail(errno);
 }
 
 bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,

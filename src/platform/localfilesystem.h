@@ -20,6 +20,8 @@ public:
     bool setLastWriteTime(const QByteArray &path, qint64 fileTime) override;
     bool setPermissions(const QByteArray &path, quint32 permissions) override;
     bool createFolders(const QByteArray &path) override;
+    bool createFolder(const QByteArray &path) override;
+    bool renameEntry(const QByteArray &from, const QByteArray &to) override;
     // New files are written unnamed (O_TMPFILE) and linked under their name when
     // complete (default); off, every copy writes a named temporary file, as on file
     // systems without unnamed files.

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void staleTemporaryFiles();
     void volumeTrashFolders();
     void sameFolder();
+    void renameNeverReplaces();
     void smallVolume();
     void sparseFileKeepsHoles();
 };
@@ -955,4 +956,33 @@ void TestLocalFileSystem::sparseFileKeepsHoles()
 }
 
 ORDOVIX_TEST_MAIN(TestLocalFileSystem)
+void TestLocalFileSystem::renameNeverReplaces()
+{
+    TreeFixture t;
+    QVERIFY(t.file("a", "A"));
+    QVERIFY(t.file("b", "B"));
+    QVERIFY(t.folder("d/inner"));
+    QVERIFY(t.file("d/inner/x", "X"));
+    LocalFileSystem &fs = t.fs();
+    QVERIFY(!fs.renameEntry(t.path("a"), t.path("b")));
+    QCOMPARE(fs.lastError(), EEXIST);
+    QVERIFY(!fs.renameEntry(t.path("a"), t.path("d")));
+    QCOMPARE(fs.lastError(), EEXIST);
+    QCOMPARE(t.read("b"), QByteArray("B"));
+    QVERIFY(fs.renameEntry(t.path("d"), t.path("e\xff")));
+    QVERIFY(fs.renameEntry(t.path("a"), t.path("e\xff/inner/a")));
+    QCOMPARE(t.list(), QByteArrayList({"b", "e\xff/", "e\xff/inner/", "e\xff/inner/a", "e\xff/inner/x"}));
+    QVERIFY(!fs.createFolder(t.path("b")));
+    QCOMPARE(fs.lastError(), EEXIST);
+    QVERIFY(fs.createFolder(t.path("new")));
+    QVERIFY(!fs.createFolder(t.path("missing/new")));
+    QCOMPARE(fs.lastError(), ENOENT);
+
+    TmpfsMounts volume;
+    if (!volume.mount(t.path("vol")))
+        QSKIP("tmpfs cannot be mounted here");
+    QVERIFY(!fs.renameEntry(t.path("b"), t.path("vol/b")));
+    QCOMPARE(fs.lastError(), EXDEV);
+}
+
 #include "tst_localfilesystem.moc"
