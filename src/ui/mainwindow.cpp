@@ -9,6 +9,7 @@
 #include "manualselectionview.h"
 #include "messagebox.h"
 #include "messagetable.h"
+#include "foldermatch.h"
 #include "mountwatcher.h"
 #include "optionspanel.h"
 #include "programversion.h"
@@ -477,10 +478,16 @@ QWidget *MainWindow::createSyncPage()
     m_paneSplitter->setObjectName(u"PTSplitter1"_s);
     m_paneSplitter->setAccessibleName(u"Ordnerbereiche"_s);
     m_paneSplitter->setChildrenCollapsible(false);
+    m_paneSplitter->setToolTip(u"Doppelklick setzt Splitbar auf Mittelstellung."_s);
     m_panes[0] = new SyncPane(m_fs, SyncPane::Side::Left, m_paneSplitter);
     m_panes[1] = new SyncPane(m_fs, SyncPane::Side::Right, m_paneSplitter);
-    for (SyncPane *p : m_panes)
-        p->setMinimumWidth(150);
+    for (Side side : {Side::Left, Side::Right}) {
+        SyncPane *p = pane(side);
+        connect(p, &SyncPane::folderChanged, this, [this, side] { PTShellListXFolderChanged(side); });
+        connect(p, &SyncPane::listFocusChanged, this, [this, side](bool focused) {
+            m_focusedList = focused ? int(side) : -1;
+        });
+    }
 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -499,7 +506,12 @@ QWidget *MainWindow::createSyncPage()
                 other->setPosition(pos);
         });
     }
-    connect(m_paneSplitter, &QSplitter::splitterMoved, this, &MainWindow::layoutPaneHeaders);
+    connect(m_paneSplitter, &QSplitter::splitterMoved, this, [this] {
+        layoutPaneHeaders();
+        // A pane's width changed: its path box shortens anew, with the same Ctrl test.
+        PTShellListXFolderChanged(Side::Left);
+        PTShellListXFolderChanged(Side::Right);
+    });
     return page;
 }
 
@@ -820,7 +832,10 @@ void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
         action(name)->setEnabled(idle);
     action(u"BtnSave"_s)->setEnabled(idle && !m_settingsFileName.isEmpty());
     action(u"BtnAutoProt"_s)->setEnabled(idle && !m_options.NoProtokoll);
-    m_paneSplitter->setEnabled(idle);
+    // The panes stay usable for browsing; only the splitter between them is held.
+    m_paneSplitter->handle(1)->setEnabled(idle);
+    for (SyncPane *p : m_panes)
+        p->setRunActive(!idle);
     m_panel->setEnabled(idle);
     m_initialSyn->setEnabled(idle);
     m_afterSyncLabel->setEnabled(idle);
@@ -957,6 +972,22 @@ std::vector<FileListEntry> MainWindow::fileListEntries(Side side) const
 void MainWindow::refillFileList(Side side)
 {
     m_panes[size_t(side)]->refill();
+}
+
+void MainWindow::PTShellListXFolderChanged(Side side)
+{
+    pane(side)->showPath();
+    // An automatic selection never starts another one: with Ctrl still held it would
+    // bounce back.
+    if (m_autoSelecting || !(QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
+        return;
+    const Side otherSide = side == Side::Left ? Side::Right : Side::Left;
+    const QByteArray target = FolderMatch::find(m_fs, pane(side)->folder(), pane(otherSide)->folder());
+    if (target.isEmpty())
+        return;
+    m_autoSelecting = true;
+    pane(otherSide)->setFolder(target);
+    m_autoSelecting = false;
 }
 
 QByteArray MainWindow::leftFolder() const
@@ -1777,8 +1808,12 @@ void MainWindow::HandleDeviceChange(MediaMonitor::Change change)
     }
     if (!change.any())
         return;
-    m_panes[0]->refill();
-    m_panes[1]->refill();
+    // Both trees and both lists follow first; a folder whose volume went gives way
+    // to the root.
+    for (SyncPane *p : m_panes) {
+        p->setMounts(m_mountWatcher->mounts());
+        p->refill();
+    }
     if (!action(u"miMediaCheck"_s)->isChecked() || m_settingsFileName.isEmpty())
         return;
     if (m_missingLeft.isEmpty() && m_missingRight.isEmpty())

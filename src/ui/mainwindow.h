@@ -213,6 +213,9 @@ private:
     void PageControl1Change();
     void FormResize();
     void layoutPaneHeaders();
+    // A side's folder changed: its path box follows, and with Ctrl held the other
+    // side looks for the matching folder.
+    void PTShellListXFolderChanged(Side side);
     void handleWindowKey(int key, Qt::KeyboardModifiers modifiers);
     void updateManualRunButton();
     void finishCallIfIdle();
@@ -258,6 +261,9 @@ private:
     OptionsPanel *m_panel = nullptr;
     CentringSplitter *m_paneSplitter = nullptr;
     std::array<SyncPane *, 2> m_panes{};
+    bool m_autoSelecting = false;
+    // The file list with the keyboard focus: 0 left, 1 right, -1 none.
+    int m_focusedList = -1;
     ProtocolView *m_protocolView = nullptr;
     ManualSelectionView *m_manualView = nullptr;
     VxStatusBar *m_statusBar = nullptr;

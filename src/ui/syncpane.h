@@ -1,22 +1,32 @@
 #pragma once
 
 #include "filelistentry.h"
+#include "mounttable.h"
 
+#include <QColor>
+#include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
+class CentringSplitter;
+class FileListModel;
 class FileSystem;
-class PaneListModel;
+class FolderTreeModel;
+class FolderWatcher;
+class QAbstractItemView;
 class QLabel;
 class QListView;
 class QModelIndex;
-class CentringSplitter;
+class QStackedWidget;
+class QTreeView;
 class VxEdit;
 
-// One side's pane: a header with the path box and the selection counter, and below
-// it, split, the folder list (subfolders and "..") over the file list (every entry of
-// the folder, several selectable). The folder is empty for the virtual top, which
-// lists the home folder and "/". Paths are bytes throughout.
+// One side's pane: the folder tree (root "Computer" over the volumes) over a header
+// with the path box and the selection counter and the file list of the folder
+// selected in the tree. The list has one model and one selection shared by a details
+// view and an icon/list view, so a style change keeps the selection. Paths are bytes
+// throughout; the folder is empty for the root.
 class SyncPane : public QWidget
 {
     Q_OBJECT
@@ -25,45 +35,98 @@ public:
     enum class Side { Left, Right };
 
     SyncPane(FileSystem &fs, Side side, QWidget *parent = nullptr);
+    ~SyncPane() override;
 
+    // The tree's selected folder (empty: the root).
     QByteArray folder() const { return m_folder; }
-    // Shows `path` (empty: the virtual top); false when it is not a folder, and then
-    // nothing changes.
+    // Selects the node of `path` (expanding the tree and scrolling it into view); the
+    // empty path is the root. False when there is no such folder; nothing changes then.
     bool setFolder(const QByteArray &path);
-    // Every entry of the folder in byte order of the names, with the selection.
+    // Every entry of the list in byte order of the names, hidden ones included, with
+    // the selection; complete while details still fill.
     std::vector<FileListEntry> entries() const;
-    // Reads the folder again; selected names stay selected, the scroll position stays.
+    // Reads the list again; selected names stay selected, the scroll position stays.
     void refill();
-    // Selects the entries of these names (tests, settings).
+    // Reads the tree's listed nodes and the list again (F5).
+    void refreshAll();
     void selectNames(const QList<QByteArray> &names);
     int selectedCount() const;
 
+    // The volumes changed: the tree follows; a folder whose volume went gives way
+    // to the root.
+    void setMounts(const QList<MountTable::Mount> &mounts);
+    // While a run goes on, refreshes wait for its end.
+    void setRunActive(bool active);
+    bool isRunActive() const { return m_runActive; }
+
+    // 0 large icons, 1 small icons, 2 list, 3 details.
+    void setViewStyle(int style);
+    int viewStyle() const { return m_viewStyle; }
+    void setColors(const QColor &compressed, const QColor &encrypted);
+    // Shows the folder in the path box again, shortened to the box (after resizes).
+    void showPath();
+
     CentringSplitter *splitter() const { return m_splitter; }
-    QListView *folderView() const { return m_folderView; }
-    QListView *fileView() const { return m_fileView; }
+    QTreeView *tree() const { return m_tree; }
+    QTreeView *detailsView() const { return m_details; }
+    QListView *iconView() const { return m_icons; }
+    // The list view of the current style.
+    QAbstractItemView *listView() const;
     VxEdit *pathBox() const { return m_pathBox; }
     QLabel *counter() const { return m_counter; }
     QWidget *header() const { return m_header; }
+    QLabel *errorLabel() const { return m_error; }
+    FileListModel *listModel() const { return m_listModel; }
+    FolderTreeModel *treeModel() const { return m_treeModel; }
 
 Q_SIGNALS:
     void folderChanged();
     void selectionChanged();
+    // The list got (true) or lost (false) the keyboard focus.
+    void listFocusChanged(bool focused);
+    // A right-click in the list.
+    void listMenuRequested(const QPoint &globalPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void openFolderItem(const QModelIndex &index);
+    void showFolder(const QModelIndex &index);
+    void openListItem(const QModelIndex &index);
     void pathEntered();
     void goUp();
     void updateCounter();
-    void showPath();
+    void updateWatches();
+    void updateVisibleRows();
+    void headerClicked(int section);
+    void folderWatchFired(const QByteArray &folder);
+    void runPendingRefresh();
+    // The list's folder is still there on the volume it was on.
+    bool folderStillThere();
+    void guardRemoval(const QModelIndex &parent, int first, int last);
+    bool isFolderPath(const QByteArray &path);
+    void setupListView(QAbstractItemView *view);
 
     FileSystem &m_fs;
     QByteArray m_folder;
+    quint64 m_folderMount = 0;
+    bool m_runActive = false;
+    int m_viewStyle = 3;
+    int m_attrSortDirection = 1;
     QWidget *m_header = nullptr;
     VxEdit *m_pathBox = nullptr;
     QLabel *m_counter = nullptr;
     CentringSplitter *m_splitter = nullptr;
-    QListView *m_folderView = nullptr;
-    QListView *m_fileView = nullptr;
-    PaneListModel *m_folders = nullptr;
-    PaneListModel *m_files = nullptr;
+    QTreeView *m_tree = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QTreeView *m_details = nullptr;
+    QListView *m_icons = nullptr;
+    QLabel *m_error = nullptr;
+    FolderTreeModel *m_treeModel = nullptr;
+    FileListModel *m_listModel = nullptr;
+    FolderWatcher *m_watcher = nullptr;
+    QSet<QByteArray> m_expanded;
+    QSet<QByteArray> m_pending;
+    bool m_pendingAll = false;
+    QTimer m_refreshTimer;
 };
