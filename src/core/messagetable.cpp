@@ -119,6 +119,17 @@ QString MessageTable::text(int id)
     // written (its path).
     case 1119: return u"Ungültiger Datentyp für '%s'"_s;
     case 1125: return u"Konnte Daten für '%s' nicht setzen"_s;
+    // Texts of this port: file operations in the panes.
+    case 1130: return u"\"%s\" existiert bereits.\n\nVorhanden: %s Bytes, %s\nNeu: %s Bytes, %s\n\nErsetzen?"_s;
+    case 1131: return u"Folgendes konnte nicht ausgeführt werden:"_s;
+    case 1132: return u"Ein Ordner kann nicht in sich selbst oder einen seiner Unterordner kopiert oder verschoben werden"_s;
+    case 1133: return u"Eine Datei und ein Ordner können einander nicht ersetzen"_s;
+    case 1134: return u"Übergangen: weder Datei noch Ordner noch Verknüpfung"_s;
+    case 1135: return u"Kopiere ..."_s;
+    case 1136: return u"Verschiebe ..."_s;
+    case 1137: return u"%s markierte Einträge in den Papierkorb verschieben?"_s;
+    case 1138: return u"%s markierte Einträge endgültig löschen?"_s;
+    case 1139: return u"Während einer Synchronisation sind keine Dateioperationen möglich."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
 
 qint64 FileSystem::fileSize(const QByteArray &path)
 {
@@ -140,4 +142,16 @@ qint64 FileSystem::fileTimeFromDateTime(const QDateTime &time)
         --seconds;
     }
     return fileTimeFromUnix(seconds, millis * 1000000);
+}
+
+QString FileSystem::userName(quint32 uid)
+{
+    const struct passwd *pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+QString FileSystem::groupName(quint32 gid)
+{
+    const struct group *gr = ::getgrgid(gid);
+    return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
 }

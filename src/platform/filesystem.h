@@ -65,6 +65,8 @@ public:
         qint64 lastWriteTime = 0; // FILETIME units (100 ns since 1601-01-01 UTC)
         quint32 attributes = 0;   // filled only when asked for (WithAttributes)
         quint32 permissions = 0;  // mode bits 07777
+        quint32 owner = 0;        // user id
+        quint32 group = 0;        // group id
         quint64 device = 0;
         quint64 inode = 0;
         quint64 mountId = 0;    // the mount the entry is seen through; 0 when unknown
@@ -228,6 +230,11 @@ public:
     // ancestor is no mount point and lies below /media, /run/media or /mnt, or the
     // path is at or below a mount point of /etc/fstab that is not mounted now.
     virtual bool liesOnAbsentVolume(const QByteArray &path) { (void)path; return false; }
+    // Free and total bytes of the file system the path is on.
+    virtual bool volumeSpace(const QByteArray &path, qint64 &free, qint64 &total) = 0;
+    // The name of a user or group id; the number when it has none.
+    static QString userName(quint32 uid);
+    static QString groupName(quint32 gid);
     // The path with every link resolved (realpath); empty on failure.
     virtual QByteArray canonicalPath(const QByteArray &path) = 0;
     // True when both are empty, byte-identical, or name the same directory (same

@@ -19,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -462,12 +463,14 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
         return fail(w.error);
     struct statx sx;
     if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_MNT_ID, &sx) != 0)
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID | STATX_GID | STATX_MNT_ID, &sx) != 0)
         return fail(errno);
     info.kind = kindOfMode(sx.stx_mode);
     info.size = qint64(sx.stx_size);
     info.lastWriteTime = fileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     info.permissions = sx.stx_mode & 07777;
+    info.owner = sx.stx_uid;
+    info.group = sx.stx_gid;
     info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     info.inode = sx.stx_ino;
     info.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
@@ -1154,6 +1157,16 @@ QByteArray LocalFileSystem::fstabText()
 {
     QFile file(QStringLiteral("/etc/fstab"));
     return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
+}
+
+bool LocalFileSystem::volumeSpace(const QByteArray &path, qint64 &free, qint64 &total)
+{
+    struct statvfs st;
+    if (::statvfs(path.constData(), &st) != 0)
+        return fail(errno);
+    free = qint64(st.f_bavail) * qint64(st.f_frsize);
+    total = qint64(st.f_blocks) * qint64(st.f_frsize);
+    return succeed();
 }
 
 QByteArray LocalFileSystem::canonicalPath(const QByteArray &path)

@@ -37,6 +37,7 @@ public:
     QByteArray mountPoint(const QByteArray &path) override;
     bool liesOnAbsentVolume(const QByteArray &path) override;
     QByteArray canonicalPath(const QByteArray &path) override;
+    bool volumeSpace(const QByteArray &path, qint64 &free, qint64 &total) override;
     bool sameFolder(const QByteArray &a, const QByteArray &b) override;
     void keepFoldersOpen(bool on) override { m_folders.setEnabled(on); }
     void setRoots(const QByteArrayList &roots) override { m_folders.setRoots(roots); }

@@ -1,5 +1,6 @@
 #include "filelistmodel.h"
 
+#include "fileclipboard.h"
 #include "messagetable.h"
 
 #include <QApplication>
@@ -458,4 +459,42 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
     if (index.column() == Name && m_fileSystem)
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.column() != Name || !m_fileSystem)
+        return false;
+    const int entry = m_order[size_t(index.row())];
+    if (value.toString() != QString::fromUtf8(m_rows[size_t(entry)].name))
+        Q_EMIT renameRequested(entry, value.toString());
+    return false;
+}
+
+QStringList FileListModel::mimeTypes() const
+{
+    return {u"text/uri-list"_s};
+}
+
+QMimeData *FileListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<QByteArray> paths;
+    QList<int> seen;
+    for (const QModelIndex &i : indexes) {
+        if (!i.isValid() || seen.contains(i.row()))
+            continue;
+        seen.append(i.row());
+        paths.append(path(m_order[size_t(i.row())]));
+    }
+    return FileClipboard::mimeData(paths, false);
+}
+
+Qt::DropActions FileListModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions FileListModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
 }

@@ -72,8 +72,17 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Renaming in place asks the pane (renameRequested); the model never renames.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    // A drag that ends as a move deletes nothing here: the receiver moves.
+    bool removeRows(int, int, const QModelIndex &) override { return false; }
 
 Q_SIGNALS:
+    void renameRequested(int entry, const QString &newName);
     // The details of every row are in.
     void fillComplete();
     // The "Attribute" column was appended (once).

@@ -1,5 +1,7 @@
 #include "foldertreemodel.h"
 
+#include "fileclipboard.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -344,6 +346,34 @@ QVariant FolderTreeModel::data(const QModelIndex &index, int role) const
 Qt::ItemFlags FolderTreeModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+        return {};
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (nodeOf(index)->depth > 0)
+        f |= Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList FolderTreeModel::mimeTypes() const
+{
+    return {u"text/uri-list"_s};
+}
+
+QMimeData *FolderTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<QByteArray> paths;
+    for (const QModelIndex &i : indexes) {
+        if (i.isValid() && !nodeOf(i)->path.isEmpty())
+            paths.append(nodeOf(i)->path);
+    }
+    return FileClipboard::mimeData(paths, false);
+}
+
+Qt::DropActions FolderTreeModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions FolderTreeModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
 }

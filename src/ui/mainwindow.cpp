@@ -10,6 +10,8 @@
 #include "messagebox.h"
 #include "messagetable.h"
 #include "foldermatch.h"
+#include "folderproperties.h"
+#include "panemenu.h"
 #include "mountwatcher.h"
 #include "optionspanel.h"
 #include "programversion.h"
@@ -487,7 +489,16 @@ QWidget *MainWindow::createSyncPage()
         connect(p, &SyncPane::listFocusChanged, this, [this, side](bool focused) {
             m_focusedList = focused ? int(side) : -1;
         });
+        // The menu acts on the side it opened on, whatever has the focus afterwards.
+        connect(p, &SyncPane::listMenuRequested, this, [this, p, side](const QPoint &pos) {
+            m_focusedList = int(side);
+            m_listMenu->popupFor(p, pos);
+        });
+        connect(p, &SyncPane::propertiesRequested, this, [this, p] { FolderProperties::show(m_fs, p->folder(), this); });
     }
+    m_listMenu = new PaneMenu(this);
+    connect(m_listMenu, &PaneMenu::propertiesRequested, this,
+            [this](SyncPane *p) { FolderProperties::show(m_fs, p->folder(), this); });
 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -972,6 +983,13 @@ std::vector<FileListEntry> MainWindow::fileListEntries(Side side) const
 void MainWindow::refillFileList(Side side)
 {
     m_panes[size_t(side)]->refill();
+}
+
+void MainWindow::applyExpertMode()
+{
+    const bool on = action(u"BtnExpert"_s)->isChecked();
+    for (SyncPane *p : m_panes)
+        p->setExpertMode(on);
 }
 
 void MainWindow::PTShellListXFolderChanged(Side side)

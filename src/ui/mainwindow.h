@@ -29,6 +29,7 @@ class FileSystem;
 class ManualSelectionView;
 class MountWatcher;
 class OptionsPanel;
+class PaneMenu;
 class ProtocolView;
 class QAction;
 class QActionGroup;
@@ -118,6 +119,8 @@ public:
     ManualSelectionView *manualView() const { return m_manualView; }
     VxStatusBar *statusBarWidget() const { return m_statusBar; }
     SyncPane *pane(Side side) const { return m_panes[size_t(side)]; }
+    PaneMenu *listMenu() const { return m_listMenu; }
+    int focusedList() const { return m_focusedList; }
     QTabWidget *pages() const { return m_pages; }
     QToolBar *toolBar() const { return m_toolBar; }
     // A toolbar or menu action by its object name (BtnLR, miAskLast, ...).
@@ -216,6 +219,8 @@ private:
     // A side's folder changed: its path box follows, and with Ctrl held the other
     // side looks for the matching folder.
     void PTShellListXFolderChanged(Side side);
+    // BtnExpertClick: the panes' drag and drop, renaming and file keys follow BtnExpert.
+    void applyExpertMode();
     void handleWindowKey(int key, Qt::KeyboardModifiers modifiers);
     void updateManualRunButton();
     void finishCallIfIdle();
@@ -235,8 +240,7 @@ private:
     void trackNormalGeometry();
     QString startFileName(const QString &text) const;
 
-    // Seams for later work: sounds, expert mode and the update check hang on these.
-    void applyExpertMode() {}
+    // Seams for later work: sounds and the update check hang on these.
     void startAutomaticUpdateCheck();
 
     FileSystem &m_fs;
@@ -261,6 +265,7 @@ private:
     OptionsPanel *m_panel = nullptr;
     CentringSplitter *m_paneSplitter = nullptr;
     std::array<SyncPane *, 2> m_panes{};
+    PaneMenu *m_listMenu = nullptr;
     bool m_autoSelecting = false;
     // The file list with the keyboard focus: 0 left, 1 right, -1 none.
     int m_focusedList = -1;

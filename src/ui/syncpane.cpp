@@ -1,14 +1,21 @@
 #include "syncpane.h"
 
 #include "centringsplitter.h"
+#include "fileclipboard.h"
 #include "filelistmodel.h"
+#include "filetransfer.h"
 #include "filesystem.h"
 #include "foldertreemodel.h"
 #include "folderwatcher.h"
+#include "messagetable.h"
+#include "panequestion.h"
 #include "pathshortener.h"
 #include "vxedit.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -191,6 +198,7 @@ SyncPane::SyncPane(FileSystem &fs, Side side, QWidget *parent)
         const QString caption = m_listModel->headerData(FileListModel::Attributes, Qt::Horizontal, Qt::DisplayRole).toString();
         header->resizeSection(FileListModel::Attributes, header->fontMetrics().horizontalAdvance(caption) + 28);
     });
+    connect(m_listModel, &FileListModel::renameRequested, this, &SyncPane::renameEntry);
     connect(m_pathBox, &VxEdit::pressEnter, this, &SyncPane::pathEntered);
     connect(m_pathBox, &VxEdit::buttonClicked, this, &SyncPane::goUp);
     m_pathBox->installEventFilter(this);
@@ -576,10 +584,23 @@ bool SyncPane::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_details || watched == m_icons)
             Q_EMIT listFocusChanged(false);
         break;
+    case QEvent::Drop:
+        if (watched == m_details->viewport() || watched == m_icons->viewport() || watched == m_tree->viewport())
+            return handleDrop(watched, static_cast<QDropEvent *>(event));
+        break;
+    case QEvent::KeyPress:
+        if ((watched == m_details || watched == m_icons) && handleListKey(static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F5 && !key->isAutoRepeat() && (watched == m_tree || watched == m_details || watched == m_icons)) {
             refreshAll();
+            return true;
+        }
+        if (key->key() == Qt::Key_Insert && m_expert && !key->isAutoRepeat()
+            && (watched == m_tree || watched == m_details || watched == m_icons)) {
+            createNewFolder();
             return true;
         }
         break;
@@ -588,4 +609,202 @@ bool SyncPane::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SyncPane::setExpertMode(bool on)
+{
+    m_expert = on;
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_details), static_cast<QAbstractItemView *>(m_icons),
+                                    static_cast<QAbstractItemView *>(m_tree)}) {
+        view->setDragEnabled(on);
+        view->setAcceptDrops(on);
+        view->viewport()->setAcceptDrops(on);
+        view->setDropIndicatorShown(on);
+        view->setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+        view->setDefaultDropAction(Qt::CopyAction);
+    }
+    const QAbstractItemView::EditTriggers rename = QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked;
+    m_details->setEditTriggers(on ? rename : QAbstractItemView::NoEditTriggers);
+    m_icons->setEditTriggers(on ? rename : QAbstractItemView::NoEditTriggers);
+}
+
+bool SyncPane::refusedDuringRun()
+{
+    if (!m_runActive)
+        return false;
+    PaneQuestion::tell(this, MessageTable::text(1139));
+    return true;
+}
+
+QList<QByteArray> SyncPane::selectedPaths() const
+{
+    QList<QByteArray> paths;
+    for (const FileListEntry &e : entries()) {
+        if (e.selected && !e.path.isEmpty())
+            paths.append(e.path);
+    }
+    return paths;
+}
+
+bool SyncPane::transfer(const QList<QByteArray> &paths, const QByteArray &target, Qt::DropAction action)
+{
+    if (paths.isEmpty() || target.isEmpty() || refusedDuringRun())
+        return false;
+    if (action != Qt::CopyAction && action != Qt::MoveAction)
+        action = FileTransfer::sameFileSystem(m_fs, paths.first(), target) ? Qt::MoveAction : Qt::CopyAction;
+    FileTransfer job(m_fs, this);
+    const bool done = job.run(paths, target, action == Qt::MoveAction ? FileTransfer::Mode::Move : FileTransfer::Mode::Copy);
+    refill();
+    return done;
+}
+
+bool SyncPane::paste()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    const QList<QByteArray> paths = FileClipboard::paths(data);
+    if (paths.isEmpty() || m_folder.isEmpty())
+        return false;
+    const bool cut = FileClipboard::isCut(data);
+    const bool done = transfer(paths, m_folder, cut ? Qt::MoveAction : Qt::CopyAction);
+    // What was cut is gone from its place now; a second paste would find nothing.
+    if (done && cut)
+        QGuiApplication::clipboard()->clear();
+    return done;
+}
+
+void SyncPane::copyToClipboard(bool cut)
+{
+    const QList<QByteArray> paths = selectedPaths();
+    if (!paths.isEmpty())
+        QGuiApplication::clipboard()->setMimeData(FileClipboard::mimeData(paths, cut));
+}
+
+QByteArray SyncPane::createNewFolder()
+{
+    if (m_folder.isEmpty() || refusedDuringRun())
+        return {};
+    const QByteArray base = QByteArrayLiteral("Neuer Ordner");
+    QByteArray path = FileSystem::joinPath(m_folder, base);
+    for (int n = 2; m_fs.kind(path) != FileSystem::Kind::None; ++n)
+        path = FileSystem::joinPath(m_folder, base + " (" + QByteArray::number(n) + ')');
+    if (!m_fs.createFolder(path)) {
+        PaneQuestion::tell(this, MessageTable::text(1131) + u"\n\n"_s + QString::fromUtf8(path) + u" ("_s
+                                     + m_fs.lastErrorText() + u')');
+        return {};
+    }
+    refill();
+    for (const QModelIndex &node : m_treeModel->listedNodes(m_folder))
+        m_treeModel->refresh(node);
+    const int row = m_listModel->rowOfName(FileSystem::fileName(path));
+    if (row >= 0) {
+        const QModelIndex index = m_listModel->index(row, FileListModel::Name);
+        QAbstractItemView *view = listView();
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(index);
+        if (m_expert) {
+            view->setFocus(Qt::OtherFocusReason);
+            view->edit(index);
+        }
+    }
+    return path;
+}
+
+void SyncPane::renameEntry(int entry, const QString &newName)
+{
+    const QByteArray name = QFile::encodeName(newName);
+    const QByteArray from = m_listModel->path(entry);
+    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." || refusedDuringRun())
+        return;
+    const QByteArray to = FileSystem::joinPath(m_folder, name);
+    // Never replaces: an existing name refuses the rename.
+    if (!m_fs.renameEntry(from, to)) {
+        PaneQuestion::tell(this, MessageTable::text(1131) + u"\n\n"_s + QString::fromUtf8(from) + u" ("_s
+                                     + m_fs.lastErrorText() + u')');
+        return;
+    }
+    QTimer::singleShot(0, this, [this, name] {
+        refill();
+        selectNames({name});
+    });
+}
+
+void SyncPane::deleteSelected(bool permanently)
+{
+    const QList<QByteArray> paths = selectedPaths();
+    if (paths.isEmpty() || refusedDuringRun())
+        return;
+    const QString question = MessageTable::format(permanently ? 1138 : 1137, {QString::number(paths.size())});
+    if (PaneQuestion::ask(this, question, {PaneQuestion::Yes, PaneQuestion::No}) != PaneQuestion::Yes)
+        return;
+    QStringList failures;
+    for (const QByteArray &p : paths) {
+        const bool ok = permanently ? m_fs.removePermanently(p) : m_fs.moveToTrash(p);
+        if (!ok)
+            failures.append(QString::fromUtf8(p) + u" ("_s + m_fs.lastErrorText() + u')');
+    }
+    refill();
+    if (!failures.isEmpty())
+        PaneQuestion::tell(this, MessageTable::text(1131) + u"\n\n"_s + failures.join(u'\n'));
+}
+
+bool SyncPane::handleListKey(QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (key->key() == Qt::Key_V && mods == Qt::ControlModifier) {
+        paste();
+        return true;
+    }
+    if (!m_expert)
+        return false;
+    if (key->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        deleteSelected(mods == Qt::ShiftModifier);
+        return true;
+    }
+    if ((key->key() == Qt::Key_C || key->key() == Qt::Key_X) && mods == Qt::ControlModifier) {
+        copyToClipboard(key->key() == Qt::Key_X);
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::AltModifier) {
+        Q_EMIT propertiesRequested();
+        return true;
+    }
+    return false;
+}
+
+bool SyncPane::handleDrop(QObject *viewport, QDropEvent *event)
+{
+    if (!m_expert)
+        return false;
+    const QList<QByteArray> paths = FileClipboard::paths(event->mimeData());
+    const QPoint pos = event->position().toPoint();
+    QByteArray target;
+    if (viewport == m_tree->viewport()) {
+        target = m_treeModel->pathOf(m_tree->indexAt(pos));
+    } else {
+        // On a folder item into it, elsewhere into the list's folder.
+        const QModelIndex index = listView()->indexAt(pos);
+        target = m_folder;
+        if (index.isValid()) {
+            const int entry = m_listModel->entryAt(index.row());
+            if (isFolderPath(m_listModel->path(entry)))
+                target = m_listModel->path(entry);
+        }
+    }
+    if (paths.isEmpty() || target.isEmpty()) {
+        event->ignore();
+        return true;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    Qt::DropAction action = Qt::IgnoreAction;
+    if (mods & Qt::ControlModifier)
+        action = Qt::CopyAction;
+    else if (mods & Qt::ShiftModifier)
+        action = Qt::MoveAction;
+    else
+        action = FileTransfer::sameFileSystem(m_fs, paths.first(), target) ? Qt::MoveAction : Qt::CopyAction;
+    event->setDropAction(action);
+    event->accept();
+    // After the drag has ended, so the source's drag loop is not nested in our dialogs.
+    QTimer::singleShot(0, this, [this, paths, target, action] { transfer(paths, target, action); });
+    return true;
 }

@@ -15,6 +15,8 @@ class FileSystem;
 class FolderTreeModel;
 class FolderWatcher;
 class QAbstractItemView;
+class QDropEvent;
+class QKeyEvent;
 class QLabel;
 class QListView;
 class QModelIndex;
@@ -59,6 +61,24 @@ public:
     void setRunActive(bool active);
     bool isRunActive() const { return m_runActive; }
 
+    // Expert mode: drag and drop, renaming in place and the file keys.
+    void setExpertMode(bool on);
+    bool expertMode() const { return m_expert; }
+    // File operations; each refuses while a run goes on (nested in the run's event
+    // pumping it would act during the run).
+    // Pastes the clipboard's files into the folder (a move after a cut).
+    bool paste();
+    // Creates "Neuer Ordner" ("Neuer Ordner (2)", ...) in the folder and, in expert
+    // mode, starts renaming it; the new path, empty on failure.
+    QByteArray createNewFolder();
+    void copyToClipboard(bool cut);
+    // Moves the selected entries to the trash or deletes them for good, asking first.
+    void deleteSelected(bool permanently);
+    // Copies or moves `paths` into `target` as a drop does; `action` Ignore picks
+    // the default: a move on one file system, else a copy.
+    bool transfer(const QList<QByteArray> &paths, const QByteArray &target, Qt::DropAction action);
+    QList<QByteArray> selectedPaths() const;
+
     // 0 large icons, 1 small icons, 2 list, 3 details.
     void setViewStyle(int style);
     int viewStyle() const { return m_viewStyle; }
@@ -86,6 +106,8 @@ Q_SIGNALS:
     void listFocusChanged(bool focused);
     // A right-click in the list.
     void listMenuRequested(const QPoint &globalPos);
+    // Alt+Enter in the list.
+    void propertiesRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -106,11 +128,16 @@ private:
     void guardRemoval(const QModelIndex &parent, int first, int last);
     bool isFolderPath(const QByteArray &path);
     void setupListView(QAbstractItemView *view);
+    bool refusedDuringRun();
+    void renameEntry(int entry, const QString &newName);
+    bool handleDrop(QObject *viewport, QDropEvent *event);
+    bool handleListKey(QKeyEvent *key);
 
     FileSystem &m_fs;
     QByteArray m_folder;
     quint64 m_folderMount = 0;
     bool m_runActive = false;
+    bool m_expert = false;
     int m_viewStyle = 3;
     int m_attrSortDirection = 1;
     QWidget *m_header = nullptr;

@@ -1,0 +1,52 @@
+#include "panequestion.h"
+
+#include "messagetable.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PaneQuestion::Handler &handler()
+{
+    static PaneQuestion::Handler h;
+    return h;
+}
+
+} // namespace
+
+void PaneQuestion::setHandler(Handler h)
+{
+    handler() = std::move(h);
+}
+
+PaneQuestion::Answer PaneQuestion::ask(QWidget *parent, const QString &text, const QList<Answer> &buttons)
+{
+    if (handler())
+        return handler()(text, buttons);
+    QMessageBox box(buttons == QList<Answer>{Ok} ? QMessageBox::Warning : QMessageBox::Question,
+                    MessageTable::text(1000), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton *> pushButtons;
+    for (const Answer a : buttons) {
+        static const char *names[] = {"Yes", "YesAll", "No", "Cancel", "Ok"};
+        static const QString texts[] = {u"Ja"_s, u"Ja, alle"_s, u"Nein"_s, u"Abbrechen"_s, u"OK"_s};
+        QPushButton *b = box.addButton(texts[a], QMessageBox::AcceptRole);
+        b->setObjectName(QLatin1StringView(names[a]));
+        pushButtons.append(b);
+    }
+    if (!pushButtons.isEmpty()) {
+        box.setDefaultButton(pushButtons.first());
+        box.setEscapeButton(pushButtons.last());
+    }
+    box.exec();
+    const qsizetype i = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return i >= 0 ? buttons[i] : buttons.last();
+}
+
+void PaneQuestion::tell(QWidget *parent, const QString &text)
+{
+    ask(parent, text, {Ok});
+}

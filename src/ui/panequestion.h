@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every question and notice of the panes' file operations goes through here, so
+// tests can script the answers.
+class PaneQuestion
+{
+public:
+    enum Answer { Yes, YesAll, No, Cancel, Ok };
+    using Handler = std::function<Answer(const QString &text, const QList<Answer> &buttons)>;
+
+    // The first button is the default; Escape gives the last one.
+    static Answer ask(QWidget *parent, const QString &text, const QList<Answer> &buttons);
+    static void tell(QWidget *parent, const QString &text);
+    // Replaces the message box (an empty handler brings it back).
+    static void setHandler(Handler handler);
+};
