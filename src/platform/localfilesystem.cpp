@@ -607,7 +607,6 @@ bool LocalFileSystem::createFolders(const QByteArray &path)
 
 bool LocalFileSystem::createFolder(const QByteArray &path)
 {
-    m_freshCopy = {};
     if (path.isEmpty())
         return fail(ENOENT);
     return ::mkdir(path.constData(), 0777) == 0 ? succeed() : fail(errno);
@@ -615,7 +614,6 @@ bool LocalFileSystem::createFolder(const QByteArray &path)
 
 bool LocalFileSystem::renameEntry(const QByteArray &from, const QByteArray &to)
 {
-    m_freshCopy = {};
     // Handles of the old place would name the wrong folder afterwards.
     m_folders.clear();
     if (from.isEmpty() || to.isEmpty())

@@ -4,12 +4,14 @@
 #include "localfilesystem.h"
 #include "mainwindow.h"
 #include "mountwatcher.h"
+#include "optionspanel.h"
 #include "syncpane.h"
 #include "testmain.h"
 #include "tmpfsmounts.h"
 #include "treefixture.h"
 #include "vxedit.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void folderMatch_data();
     void folderMatch();
     void ctrlClickFindsTheOtherSide();
+    void runWithTheClickedSelection();
 
 private:
     StagedFileSystem m_fs;
@@ -545,6 +548,39 @@ void TestSyncPane::ctrlClickFindsTheOtherSide()
     QVERIFY(right->setFolder({}));
     ctrlClick(left, t.path("c/Daten/Fotos"), Qt::ControlModifier);
     QCOMPARE(right->folder(), QByteArray());
+}
+
+void TestSyncPane::runWithTheClickedSelection()
+{
+    TreeFixture left;
+    TreeFixture right;
+    QVERIFY(left.file("b\xe4r.txt", "bear"));
+    QVERIFY(left.file("\xff", "ff"));
+    QVERIFY(left.file("skip.txt"));
+    QVERIFY(left.file("sub/x", "x"));
+    QVERIFY(left.file("other/y"));
+    MainWindow window(m_fs);
+    window.resize(1000, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setSelectedFolder(SyncWindow::Side::Left, left.root());
+    window.setSelectedFolder(SyncWindow::Side::Right, right.root());
+    SyncPane *pane = window.pane(SyncWindow::Side::Left);
+    QWidget *viewport = pane->detailsView()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rowRect(*pane, "b\xe4r.txt").center());
+    for (const char *name : {"\xff", "sub"})
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, rowRect(*pane, name).center());
+    QCOMPARE(pane->counter()->text(), u"3"_s);
+    auto *selected = qobject_cast<QCheckBox *>(window.optionsPanel()->control(u"cbSelected"_s));
+    QVERIFY(selected);
+    selected->click();
+    QVERIFY(selected->isChecked());
+    window.BtnSyncOrStopClick(SyncDirection::LeftToRight);
+    QCOMPARE(right.list(), QByteArrayList({"b\xe4r.txt", "sub/", "sub/x", "\xff"}));
+    QCOMPARE(right.read("\xff"), QByteArray("ff"));
+    // The lists are refilled after the run; the selection stays.
+    QCOMPARE(window.pane(SyncWindow::Side::Right)->listModel()->rowCount(), 3);
+    QCOMPARE(pane->selectedCount(), 3);
 }
 
 ORDOVIX_WIDGET_TEST_MAIN(TestSyncPane)
