@@ -35,7 +35,7 @@ void TestAutoUpdate::prepare(ProgramRunner &runner)
     QDir(runner.path(u"config"_s)).mkpath(u"Tarvel"_s);
     QFile conf(runner.path(u"config/Tarvel/Ordovix.conf"_s));
     QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("[General]\nAutoUpdate=true\n");
+    conf.write("[General]\nAutoUpdate=1\n"); // booleans are stored as 1/0
     conf.close();
     runner.environment().insert(u"ORDOVIX_UPDATE_URL"_s, m_server.base(u"good"_s).toString());
 }
