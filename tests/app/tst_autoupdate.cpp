@@ -50,9 +50,6 @@ qsizetype TestAutoUpdate::infoRequests() const
 
 void TestAutoUpdate::interactiveStartAsksOnce()
 {
-#if !__has_include("preferences.h")
-    QSKIP("the window does not read its stored preferences yet");
-#endif
     ProgramRunner runner;
     prepare(runner);
     runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
