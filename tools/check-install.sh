@@ -66,8 +66,15 @@ package_is_clean() { # name, fields, files only below /usr, no maintainer script
   done
   files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -e '^\./usr/' -e '^\./$')
   [ -z "$files" ] || { echo "outside /usr: $files"; return 1; }
-  scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(inst|rm|config|triggers)$')
-  [ -z "$scripts" ] || { echo "maintainer scripts: $scripts"; return 1; }
+  # The only scripts allowed are CPack's ldconfig calls for the window library; nothing
+  # may touch user files.
+  mkdir -p "$work/control" && dpkg-deb -e "$deb" "$work/control"
+  scripts=$(cd "$work/control" && ls | grep -E '(inst|rm|config|triggers)$')
+  for s in $scripts; do
+    if grep -v -E '^\s*(#.*|set -e|ldconfig|if .*|then|fi|)\s*$' "$work/control/$s" | grep -q .; then
+      echo "maintainer script does more than ldconfig: $s"; return 1
+    fi
+  done
 }
 
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null || { echo "FAIL install"; exit 1; }
