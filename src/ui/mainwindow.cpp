@@ -1157,21 +1157,27 @@ void MainWindow::showFileError(const QString &text)
     MessageBox::show(this, text, QMessageBox::Critical);
 }
 
-void MainWindow::BtnLoadClick()
+// The open and save dialogs of settings files; empty when the user cancelled.
+QString MainWindow::settingsFileDialog(const QString &title, const QString &name, bool save)
 {
-    QFileDialog dialog(this, u"Einstellungsdatei öffnen"_s);
-    dialog.setObjectName(u"OpenDialog1"_s);
+    QFileDialog dialog(this, title);
+    dialog.setObjectName(name);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters({u"Einstellungsdateien (*.syn)"_s, u"Alle Dateien (*)"_s});
     dialog.setDefaultSuffix(u"syn"_s);
     if (!m_settingsFileName.isEmpty())
         dialog.setDirectory(QFileInfo(m_settingsFileName).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString name = dialog.selectedFiles().first();
-    if (m_settingsFile.LoadSettingsFile(name, false, false, false))
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void MainWindow::BtnLoadClick()
+{
+    const QString name = settingsFileDialog(u"Einstellungsdatei öffnen"_s, u"OpenDialog1"_s, false);
+    if (!name.isEmpty() && m_settingsFile.LoadSettingsFile(name, false, false, false))
         addRecentFile(name);
 }
 
@@ -1182,19 +1188,8 @@ void MainWindow::BtnSaveClick()
 
 void MainWindow::BtnSaveAsClick()
 {
-    QFileDialog dialog(this, u"Einstellungen speichern unter"_s);
-    dialog.setObjectName(u"SaveDialog1"_s);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({u"Einstellungsdateien (*.syn)"_s, u"Alle Dateien (*)"_s});
-    dialog.setDefaultSuffix(u"syn"_s);
-    if (!m_settingsFileName.isEmpty())
-        dialog.setDirectory(QFileInfo(m_settingsFileName).absolutePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString name = dialog.selectedFiles().first();
-    if (m_settingsFile.SaveSettingsFile(name))
+    const QString name = settingsFileDialog(u"Einstellungen speichern unter"_s, u"SaveDialog1"_s, true);
+    if (!name.isEmpty() && m_settingsFile.SaveSettingsFile(name))
         addRecentFile(name);
 }
 

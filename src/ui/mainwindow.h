@@ -226,6 +226,7 @@ private:
     void finishCallIfIdle();
     void flushStatusTexts();
     void addRecentFile(const QString &fileName);
+    QString settingsFileDialog(const QString &title, const QString &name, bool save);
     QAction *syncAction(SyncDirection direction) const;
     bool running() const;
 
