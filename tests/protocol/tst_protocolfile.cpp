@@ -211,11 +211,7 @@ private Q_SLOTS:
             QVERIFY(old.open(QIODevice::WriteOnly));
             QCOMPARE(old.write("altes Protokoll"), 15);
             old.close();
-            QFile filler(volume + u"/filler"_s);
-            QVERIFY(filler.open(QIODevice::WriteOnly));
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
+            QVERIFY(TmpfsMounts::fill(QFile::encodeName(volume)));
         }
         Protocol protocol;
         for (int i = 0; i < 200; ++i)

@@ -388,11 +388,7 @@ void TestSettingsFile::saveOnFullDiskKeepsTheOldFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         QCOMPARE(old.write("alt"), 3);
         old.close();
-        QFile filler(volume + u"/filler"_s);
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        QVERIFY(TmpfsMounts::fill(QFile::encodeName(volume)));
     }
     MemorySettingsTarget target;
     target.setSettingsFileName(u"/old/job.syn"_s);

@@ -1,5 +1,7 @@
 #include "tmpfsmounts.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -36,5 +38,17 @@ bool TmpfsMounts::bind(const QByteArray &from, const QByteArray &folder)
         return false;
     }
     m_points.append(folder);
+    return true;
+}
+
+bool TmpfsMounts::fill(const QByteArray &folder)
+{
+    QFile filler(QFile::decodeName(folder + "/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    // Flushed block by block: a buffered write would not notice the full disk.
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
     return true;
 }

@@ -20,6 +20,9 @@ public:
     // Binds the existing folder `from` onto `folder` (created when missing): the same
     // file system, so the same device number, seen at a second place.
     bool bind(const QByteArray &from, const QByteArray &folder);
+    // Fills the volume holding `folder` with a file named "filler" until nothing more
+    // fits; false when the file cannot be made.
+    static bool fill(const QByteArray &folder);
     // The errno of the last failed mount.
     int error() const { return m_error; }
 

@@ -422,12 +422,7 @@ void TestProtocolView::failedSaveShowsErrorAndKeepsOldFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("altes Protokoll");
         old.close();
-        QFile filler(volume + u"/filler"_s);
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        filler.close();
+        QVERIFY(TmpfsMounts::fill(QFile::encodeName(volume)));
         steps << typeName(target);
         // The existing file: Qt's dialog asks before overwriting.
         steps << [](QWidget *modal) {
