@@ -1,11 +1,37 @@
 #include "updatetestserver.h"
 
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace {
+
+// Made once with openssl for tests only; the key guards nothing.
+const char CertificatePem[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBXDCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\n"
+    "LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjE5OTEyMzEyMzU5NTlaMBQxEjAQBgNVBAMM\n"
+    "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABC07LPneyDH+8eYE\n"
+    "uerCN+4tCQ1sqxbG4go9QdCcEyrW2BVYAt3KXSC1mavPzEbSlZ3if9YZD6X9zDhJ\n"
+    "KOn2572jQzBBMA8GA1UdEwEB/wQFMAMBAf8wDwYDVR0RBAgwBocEfwAAATAdBgNV\n"
+    "HQ4EFgQUQ0/rTWYO7bn9n83fI/AY3dyWrfUwCgYIKoZIzj0EAwIDSAAwRQIhAL1h\n"
+    "5hQmPflTrJeqC1bW8IuEJEb8MFqNP1iypV0n14o6AiApBqDBaCq4njHcI6VbbZSh\n"
+    "5q+Y+9oyd2AoH+65T5ohVQ==\n"
+    "-----END CERTIFICATE-----\n";
+const char KeyPem[] =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgWQNgsP1fthuA8br9\n"
+    "JPYvBbGZoXMJlBCXITtRYbyh0J6hRANCAAQtOyz53sgx/vHmBLnqwjfuLQkNbKsW\n"
+    "xuIKPUHQnBMq1tgVWALdyl0gtZmrz8xG0pWd4n/WGQ+l/cw4SSjp9ue9\n"
+    "-----END PRIVATE KEY-----\n";
+
+} // namespace
+
 UpdateTestServer::UpdateTestServer()
 {
-    connect(this, &QTcpServer::newConnection, this, &UpdateTestServer::onNewConnection);
+    // Emitted for plain connections at once and for TLS ones after the handshake.
+    connect(this, &QTcpServer::pendingConnectionAvailable, this, &UpdateTestServer::onNewConnection);
 }
 
 bool UpdateTestServer::start()
@@ -13,9 +39,36 @@ bool UpdateTestServer::start()
     return listen(QHostAddress::LocalHost, 0);
 }
 
+bool UpdateTestServer::startTls()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate());
+    configuration.setPrivateKey(QSslKey(QByteArray(KeyPem), QSsl::Ec));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    setSslConfiguration(configuration);
+    m_tls = true;
+    return start();
+}
+
+QSslCertificate UpdateTestServer::certificate()
+{
+    return QSslCertificate(QByteArray(CertificatePem));
+}
+
+void UpdateTestServer::incomingConnection(qintptr handle)
+{
+    if (m_tls)
+        QSslServer::incomingConnection(handle);
+    else
+        QTcpServer::incomingConnection(handle);
+}
+
 QUrl UpdateTestServer::base(const QString &caseName) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2/").arg(serverPort()).arg(caseName));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/%3/")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(serverPort())
+                    .arg(caseName));
 }
 
 void UpdateTestServer::onNewConnection()
@@ -100,6 +153,8 @@ void UpdateTestServer::respond(QTcpSocket *socket, const Request &request)
         redirect(path);
     } else if (caseName == "tofile") {
         redirect("file:///etc/passwd");
+    } else if (caseName == "away") {
+        redirect(m_redirectTarget.resolved(QUrl(QString::fromUtf8(path.split('/').last()))).toEncoded());
     }
     // "stalled" and anything else: no answer at all.
 }

@@ -6,6 +6,8 @@
 #include "updatetestserver.h"
 #include "updateui.h"
 
+#include <QSslConfiguration>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -60,6 +62,9 @@ private Q_SLOTS:
     void fetch_data();
     void fetch();
     void fetchRequest();
+    void fetchTls_data();
+    void fetchTls();
+    void untrustedCertificateFails();
     void invalidAddressSendsNothing_data();
     void invalidAddressSendsNothing();
     void addresses();
@@ -74,12 +79,20 @@ private:
     QStringList runCheck(ScriptedUi &ui, bool interactive, const QList<int> &own = {4, 6, 0, 0});
 
     UpdateTestServer m_server;
+    UpdateTestServer m_tlsServer;
     QUrl m_closed;
 };
 
 void TestUpdateCheck::initTestCase()
 {
     QVERIFY(m_server.start());
+    QVERIFY(m_tlsServer.startTls());
+    m_tlsServer.setRedirectTarget(m_server.base(u"good"_s));
+    m_server.setRedirectTarget(m_tlsServer.base(u"good"_s));
+    // The test certificate is trusted like a public one; its checks stay on.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(UpdateTestServer::certificate());
+    QSslConfiguration::setDefaultConfiguration(tls);
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     m_closed = QUrl(u"http://127.0.0.1:%1/"_s.arg(closed.serverPort()));
@@ -89,6 +102,7 @@ void TestUpdateCheck::init()
 {
     qunsetenv("ORDOVIX_UPDATE_URL");
     m_server.setInfo(NewerInfo);
+    m_tlsServer.setInfo(NewerInfo);
 }
 
 void TestUpdateCheck::limit(UpdateFetcher &fetcher)
@@ -148,6 +162,60 @@ void TestUpdateCheck::fetchRequest()
     QCOMPARE(r.headers.value("user-agent"), "WebCopy");
     QVERIFY(!r.headers.contains("cookie"));
     QVERIFY(!r.headers.contains("authorization"));
+}
+
+void TestUpdateCheck::fetchTls_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<QString>("caseName");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("plainRequests");
+
+    QTest::newRow("https") << true << u"good"_s << 0 << 0;
+    QTest::newRow("https, three redirects within https") << true << u"redirect"_s << 0 << 0;
+    QTest::newRow("https redirecting to http is refused") << true << u"away"_s << 2 << 0;
+    QTest::newRow("http redirecting to https") << false << u"away"_s << 0 << 1;
+}
+
+// The plain and the TLS server redirect "away" to each other's good case.
+void TestUpdateCheck::fetchTls()
+{
+    QFETCH(bool, https);
+    QFETCH(QString, caseName);
+    QFETCH(int, result);
+    const qsizetype plainBefore = m_server.requests().size();
+    const qsizetype tlsBefore = m_tlsServer.requests().size();
+    UpdateFetcher fetcher;
+    limit(fetcher);
+    QSignalSpy finished(&fetcher, &UpdateFetcher::finished);
+    fetcher.start((https ? m_tlsServer : m_server).base(caseName).resolved(QUrl(u"vadovuziror.av"_s)));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished[0][0].toInt(), result);
+    QCOMPARE(finished[0][1].toByteArray(), result == 0 ? NewerInfo : QByteArray());
+    QTEST(int(m_server.requests().size() - plainBefore), "plainRequests");
+    if (result == 0)
+        QCOMPARE(m_tlsServer.requests().constLast().path, "/good/vadovuziror.av");
+    else
+        QCOMPARE(m_tlsServer.requests().size(), tlsBefore + 1);
+}
+
+void TestUpdateCheck::untrustedCertificateFails()
+{
+    const QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration plain = trusting;
+    plain.setCaCertificates({});
+    QSslConfiguration::setDefaultConfiguration(plain);
+    const qsizetype tlsBefore = m_tlsServer.requests().size();
+    UpdateFetcher fetcher;
+    limit(fetcher);
+    QSignalSpy finished(&fetcher, &UpdateFetcher::finished);
+    fetcher.start(m_tlsServer.base(u"good"_s).resolved(QUrl(u"vadovuziror.av"_s)));
+    const bool ended = finished.wait(5000);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QVERIFY(ended);
+    QCOMPARE(finished[0][0].toInt(), 2);
+    QCOMPARE(m_tlsServer.requests().size(), tlsBefore); // no request went over the unverified connection
 }
 
 void TestUpdateCheck::invalidAddressSendsNothing_data()
