@@ -111,7 +111,7 @@ QString MessageTable::text(int id)
     case 1118: return u"Die Protokolldatei %s ist die Steuerdatei selbst; das Protokoll wird nicht gespeichert."_s;
     // The About dialog: the maker, the licence and the maker's web site.
     case 1121: return u"Ein Programm von Tarvel zum Abgleichen zweier Ordner."_s;
-    case 1122: return u"Freie Software unter der GNU General Public License, Version 3 oder neuer."_s;
+    case 1122: return u"Freie Software unter der GNU General Public License ab Version 3."_s;
     case 1123: return u"https://www.tarvel.example/ordovix/"_s;
     // Hint of the download dialog's button: the address it opens.
     case 1124: return u"Öffnet im Webbrowser:\n%s"_s;

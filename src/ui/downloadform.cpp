@@ -3,6 +3,7 @@
 #include "messagetable.h"
 
 #include <QDesktopServices>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -54,6 +55,10 @@ DownloadForm::DownloadForm(const QList<qint32> &version, const QUrl &address, QW
     download->setCursor(Qt::PointingHandCursor);
     download->setAutoDefault(false);
     download->setFont(QFont(u"Arial"_s, 9, QFont::Bold));
+    // The picture right of the caption, as on a web page's download link.
+    download->setIcon(QIcon(u":/pictures/update.png"_s));
+    download->setIconSize(QSize(16, 16));
+    download->setLayoutDirection(Qt::RightToLeft);
     download->setStyleSheet(u"QPushButton { color: blue; border: none; text-align: left; }"
                             u"QPushButton:hover { text-decoration: underline; }"_s);
     download->setToolTip(MessageTable::format(DownloadHint, {address.toDisplayString()}));

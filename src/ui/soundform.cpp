@@ -74,7 +74,6 @@ SoundForm::SoundForm(const SoundChoices &c, QWidget *parent)
 {
     setObjectName(u"SndForm"_s);
     setWindowTitle(u"Ereignis-Klänge definieren"_s);
-    setFixedSize(420, 215);
 
     m_del = radioGroup(this, u"rgSndDel"_s, u" Klang bei Ende Löschvorgang "_s, QRect(8, 8, 401, 81),
                        {u"Keiner"_s, u"Intern (Gong)"_s, u"WAV-Datei:"_s});
@@ -96,24 +95,25 @@ SoundForm::SoundForm(const SoundChoices &c, QWidget *parent)
                             u"hiermit davon abhängig gemacht werden,\n"
                             u"ob überhaupt Dateien bzw. Ordner kopiert wurden."_s);
 
-    auto *note = new QLabel(u"Das Abspielen der Klänge lässt sich auch jederzeit über Umsch-ESC abbrechen!"_s, this);
-    note->setObjectName(u"VxLabel1"_s);
-    note->setWordWrap(true);
-    note->setGeometry(8, 181, 209, 28);
-    note->setStyleSheet(u"color: red;"_s);
+    m_note = new QLabel(u"Das Abspielen der Klänge lässt sich auch jederzeit über Umsch-ESC abbrechen!"_s, this);
+    m_note->setObjectName(u"VxLabel1"_s);
+    m_note->setWordWrap(true);
+    m_note->setGeometry(8, 181, 209, 28);
+    m_note->setStyleSheet(u"color: red;"_s);
 
-    auto *cancel = new QPushButton(u"&Abbruch"_s, this);
-    cancel->setObjectName(u"btn1"_s);
-    cancel->setGeometry(256, 184, 65, 25);
-    cancel->setToolTip(u"Schließt den Dialog, ohne Änderunen zu übernehmen"_s);
-    cancel->setAutoDefault(false);
-    auto *ok = new QPushButton(u"&Ok"_s, this);
-    ok->setObjectName(u"btnOk"_s);
-    ok->setGeometry(344, 184, 65, 25);
-    ok->setToolTip(u"Schließt den Dialog und übernimmt alle Änderunen"_s);
-    ok->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_cancel = new QPushButton(u"&Abbruch"_s, this);
+    m_cancel->setObjectName(u"btn1"_s);
+    m_cancel->setGeometry(256, 184, 65, 25);
+    m_cancel->setToolTip(u"Schließt den Dialog, ohne Änderunen zu übernehmen"_s);
+    m_cancel->setAutoDefault(false);
+    m_ok = new QPushButton(u"&Ok"_s, this);
+    m_ok->setObjectName(u"btnOk"_s);
+    m_ok->setGeometry(344, 184, 65, 25);
+    m_ok->setToolTip(u"Schließt den Dialog und übernimmt alle Änderunen"_s);
+    m_ok->setDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    fitToFont();
 
     // Each edit box is filled before its radio group, so the stored choice wins over
     // the box's rule that typing selects "WAV-Datei:".
@@ -139,6 +139,63 @@ SoundForm::SoundForm(const SoundChoices &c, QWidget *parent)
     };
     typing(m_delFile, m_del);
     typing(m_endFile, m_end);
+}
+
+// The places above are the design's, drawn for a narrower font than most Linux
+// desktops use. Where a text needs more room, its control grows and its neighbours
+// move; only when that is not enough does the dialog grow beyond 420 x 215.
+void SoundForm::fitToFont()
+{
+    constexpr int Gap = 8;
+    // Radios as wide as their texts; the edit box starts right of "WAV-Datei:".
+    int radiosRight = 0;
+    for (const auto &[group, edit] : {std::pair{m_del, m_delFile}, std::pair{m_end, m_endFile}}) {
+        auto *frame = static_cast<QWidget *>(group->parent());
+        for (QAbstractButton *radio : group->buttons()) {
+            QRect place = radio->geometry();
+            const bool wav = group->id(radio) == 2;
+            place.setWidth(std::max(wav ? place.width() : 0, radio->sizeHint().width()));
+            radio->setGeometry(place);
+            if (!wav)
+                radiosRight = std::max(radiosRight, frame->x() + place.right());
+        }
+        const int editLeft = frame->x() + group->button(2)->geometry().right() + 4;
+        if (editLeft > edit->x())
+            edit->setGeometry(editLeft, edit->y(), edit->geometry().right() - editLeft + 1, edit->height());
+    }
+
+    // The three check boxes share one left edge: the design's, or further left as far
+    // as the radios allow; what still does not fit widens the dialog.
+    int inner = 401; // right edge of the edit boxes and check boxes
+    const QList<QCheckBox *> boxes{m_pauseOnly, m_deletedOnly, m_copiedOnly};
+    int widest = 0;
+    for (QCheckBox *box : boxes)
+        widest = std::max(widest, box->sizeHint().width());
+    const int left = std::max(radiosRight + 2 * Gap, std::min(m_pauseOnly->x(), inner - widest));
+    inner = std::max(inner, left + widest);
+    for (QCheckBox *box : boxes)
+        box->setGeometry(left, box->y(), box->sizeHint().width(), box->height());
+
+    for (QButtonGroup *group : {m_del, m_end}) {
+        auto *frame = static_cast<QWidget *>(group->parent());
+        frame->resize(inner + Gap - frame->x(), frame->height());
+    }
+    for (VxEdit *edit : {m_delFile, m_endFile})
+        edit->resize(inner - edit->x(), edit->height());
+
+    // The buttons keep their distance to the right edge and to each other.
+    m_ok->resize(std::max(m_ok->width(), m_ok->sizeHint().width()), m_ok->height());
+    m_ok->move(inner + Gap - m_ok->width(), m_ok->y());
+    m_cancel->resize(std::max(m_cancel->width(), m_cancel->sizeHint().width()), m_cancel->height());
+    m_cancel->move(m_ok->x() - 23 - m_cancel->width(), m_cancel->y());
+
+    // The red note may use the room up to the buttons, and more lines below them.
+    if (m_note->heightForWidth(m_note->width()) > m_note->height()) {
+        const int noteWidth = m_cancel->x() - Gap - m_note->x();
+        const int noteHeight = std::max(m_note->height(), m_note->heightForWidth(noteWidth));
+        m_note->setGeometry(m_note->x(), m_note->y(), noteWidth, noteHeight);
+    }
+    setFixedSize(inner + Gap + 11, std::max({215, m_note->geometry().bottom() + 7, m_ok->geometry().bottom() + 7}));
 }
 
 void SoundForm::runEnablingRules()

@@ -7,6 +7,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QFileDialog;
+class QLabel;
+class QPushButton;
 class VxEdit;
 
 // "Ereignis-Klänge definieren": the sounds after deleting and at the end of a run.
@@ -29,6 +31,7 @@ Q_SIGNALS:
     void fileDialogOpened(QFileDialog *dialog);
 
 private:
+    void fitToFont();
     void runEnablingRules();
     void chooseFile(VxEdit *edit);
 
@@ -39,4 +42,7 @@ private:
     QCheckBox *m_pauseOnly = nullptr;
     QCheckBox *m_deletedOnly = nullptr;
     QCheckBox *m_copiedOnly = nullptr;
+    QLabel *m_note = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_ok = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "downloadform.h"
 #include "messagebox.h"
 #include "messagetable.h"
+#include "updateaddress.h"
 
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -56,9 +57,11 @@ void UpdatePrompts::showDownloadDialog(const QList<qint32> &version, const QUrl 
 void UpdatePrompts::showProgress()
 {
     if (!m_progress) {
-        m_progress = new QProgressDialog(u"Datei : "_s + MessageTable::text(1101), u"Abbruch"_s, 0, 0, m_parent);
+        m_progress = new QProgressDialog(QString(), u"Abbruch"_s, 0, 0, m_parent);
         m_progress->setObjectName(u"UpdateProgress"_s);
         m_progress->setWindowTitle(u"Download läuft..."_s);
+        // Wide enough for the whole title in the frame.
+        m_progress->setMinimumWidth(320);
         m_progress->setWindowFlag(Qt::WindowStaysOnTopHint);
         // The window stays usable while the file is fetched.
         m_progress->setWindowModality(Qt::NonModal);
@@ -69,6 +72,7 @@ void UpdatePrompts::showProgress()
         QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, [this] { m_cancel(); },
                          Qt::QueuedConnection);
     }
+    m_progress->setLabelText(u"Datei : "_s + MessageTable::text(1101) + u"\nvon : "_s + UpdateAddress::infoUrl().host());
     m_progress->show();
 }
 

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,6 +66,8 @@ private Q_SLOTS:
     void endRules();
     void outOfRangeReadsAsDefault();
     void dialogShowsStoredChoices();
+    void dialogTextsFit_data();
+    void dialogTextsFit();
     void dialogOkAndCancel_data();
     void dialogOkAndCancel();
     void dialogFileButton();
@@ -148,7 +152,6 @@ void TestSounds::dialogShowsStoredChoices()
     // The stored choice "Intern" wins over the filled edit box's rule.
     SoundForm form(choices(1, 3, 0, 1, u"/s/del.wav"_s, u"/s/end.mp3"_s));
     QCOMPARE(form.windowTitle(), u"Ereignis-Klänge definieren"_s);
-    QCOMPARE(form.size(), QSize(420, 215));
     QVERIFY(form.findChild<QRadioButton *>(u"rgSndDel1"_s)->isChecked());
     QVERIFY(form.findChild<QRadioButton *>(u"rgSndEnd0"_s)->isChecked());
     QCOMPARE(form.findChild<VxEdit *>(u"ebSndDel"_s)->text(), u"/s/del.wav"_s);
@@ -164,6 +167,49 @@ void TestSounds::dialogShowsStoredChoices()
     QVERIFY(!pauseOnly->isEnabled() && !deletedOnly->isEnabled());
     QTest::mouseClick(form.findChild<QRadioButton *>(u"rgSndEnd1"_s), Qt::LeftButton, {}, QPoint(6, 9));
     QVERIFY(copiedOnly->isEnabled());
+}
+
+void TestSounds::dialogTextsFit_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("design size") << 8;
+    QTest::newRow("the desktop's usual size") << 10;
+    QTest::newRow("large") << 14;
+}
+
+// The design's places were drawn for a narrow font: no text may be cut off and no
+// control may cover another, whatever the font.
+void TestSounds::dialogTextsFit()
+{
+    QFETCH(int, pointSize);
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
+    SoundForm form(choices(0, 2, 0, 0));
+    QApplication::setFont(before);
+
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(form.width() >= 420 && form.height() >= 215);
+    const QRect inside = form.rect();
+    QList<QWidget *> controls;
+    for (QAbstractButton *b : form.findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QGroupBox *>(b->parentWidget()) || b->parentWidget() == &form) {
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+            controls.append(b);
+        }
+    }
+    auto *note = form.findChild<QLabel *>(u"VxLabel1"_s);
+    QVERIFY(note->height() >= note->heightForWidth(note->width()));
+    controls << note << form.findChild<VxEdit *>(u"ebSndDel"_s) << form.findChild<VxEdit *>(u"ebSndEnd"_s);
+    QCOMPARE(controls.size(), 14); // 6 radios, 3 check boxes, 2 buttons, the note, 2 edit boxes
+    const auto place = [&form](QWidget *w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QVERIFY2(inside.contains(place(controls[i])), qPrintable(controls[i]->objectName()));
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            QVERIFY2(!place(controls[i]).intersects(place(controls[j])),
+                     qPrintable(controls[i]->objectName() + u" covers "_s + controls[j]->objectName()));
+    }
 }
 
 void TestSounds::dialogOkAndCancel_data()
