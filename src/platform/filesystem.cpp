@@ -87,6 +87,13 @@ QByteArray FileSystem::parentPath(const QByteArray &path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+bool FileSystem::isAtOrBelow(const QByteArray &path, const QByteArray &folder)
+{
+    if (folder == "/")
+        return path.startsWith('/');
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
+}
+
 QByteArray FileSystem::collapseSeparators(const QByteArray &path)
 {
     QByteArray out;

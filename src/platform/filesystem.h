@@ -251,6 +251,8 @@ public:
     static QByteArray joinPath(const QByteArray &folder, const QByteArray &name);
     static QByteArray fileName(const QByteArray &path);
     static QByteArray parentPath(const QByteArray &path);
+    // `path` is `folder` or lies below it ("/a/bc" is not below "/a/b").
+    static bool isAtOrBelow(const QByteArray &path, const QByteArray &folder);
     // Every run of "/" made one, and no "/" at the end except for the root; one pass,
     // so also a path of millions of slashes takes no time.
     static QByteArray collapseSeparators(const QByteArray &path);

@@ -14,17 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool isAtOrBelow(const QByteArray &path, const QByteArray &folder)
-{
-    if (folder == "/")
-        return true;
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
-}
-
-} // namespace
-
 FileTransfer::FileTransfer(FileSystem &fs, QWidget *parent)
     : m_fs(fs)
     , m_parent(parent)
@@ -51,12 +40,12 @@ void FileTransfer::fail(const QByteArray &path, const QString &reason)
 
 void FileTransfer::pump()
 {
-    // The dialog shows after half a second; its Abbrechen cancels the copy in progress.
+    // The dialog's own timer shows it half a second after the start; its Abbrechen
+    // cancels the copy in progress. Setting its value here would restart that timer.
     static QElapsedTimer clock;
     if (clock.isValid() && clock.elapsed() < 50)
         return;
     clock.start();
-    m_progress->setValue(m_progress->value() == 0 ? 1 : 0);
     QCoreApplication::processEvents();
     if (m_progress->wasCanceled())
         m_cancel = 1;
@@ -74,6 +63,7 @@ bool FileTransfer::run(const QList<QByteArray> &sources, const QByteArray &targe
     m_progress->setMinimumDuration(500);
     m_progress->setAutoReset(false);
     m_progress->setAutoClose(false);
+    m_progress->setValue(0); // starts the delay
     const QByteArray realTarget = m_fs.canonicalPath(targetFolder);
     bool cancelled = false;
     for (const QByteArray &source : sources) {
@@ -85,7 +75,7 @@ bool FileTransfer::run(const QList<QByteArray> &sources, const QByteArray &targe
             fail(source, m_fs.lastErrorText());
             continue;
         }
-        if (kind == FileSystem::Kind::Folder && isAtOrBelow(realTarget, m_fs.canonicalPath(source))) {
+        if (kind == FileSystem::Kind::Folder && FileSystem::isAtOrBelow(realTarget, m_fs.canonicalPath(source))) {
             fail(source, MessageTable::text(1132));
             continue;
         }

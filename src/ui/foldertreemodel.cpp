@@ -33,17 +33,6 @@ struct FolderTreeModel::Node
     }
 };
 
-namespace {
-
-bool belowOrAt(const QByteArray &path, const QByteArray &folder)
-{
-    if (folder == "/")
-        return path.startsWith('/');
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
-}
-
-} // namespace
-
 FolderTreeModel::FolderTreeModel(FileSystem &fs, QObject *parent)
     : QAbstractItemModel(parent)
     , m_fs(fs)
@@ -78,9 +67,9 @@ bool FolderTreeModel::isVolume(const MountTable::Mount &mount)
     const QByteArray &p = mount.mountPoint;
     if (!p.startsWith('/'))
         return false;
-    if (belowOrAt(p, "/run"))
-        return belowOrAt(p, "/run/media") && p != "/run/media";
-    return !belowOrAt(p, "/proc") && !belowOrAt(p, "/sys") && !belowOrAt(p, "/dev");
+    if (FileSystem::isAtOrBelow(p, "/run"))
+        return FileSystem::isAtOrBelow(p, "/run/media") && p != "/run/media";
+    return !FileSystem::isAtOrBelow(p, "/proc") && !FileSystem::isAtOrBelow(p, "/sys") && !FileSystem::isAtOrBelow(p, "/dev");
 }
 
 void FolderTreeModel::setMounts(const QList<MountTable::Mount> &mounts)
@@ -164,7 +153,7 @@ QModelIndex FolderTreeModel::indexForPath(const QByteArray &path)
         return {};
     Node *node = nullptr;
     for (const auto &volume : root->children) {
-        if (belowOrAt(path, volume->path) && (!node || volume->path.size() > node->path.size()))
+        if (FileSystem::isAtOrBelow(path, volume->path) && (!node || volume->path.size() > node->path.size()))
             node = volume.get();
     }
     if (!node)
@@ -255,7 +244,7 @@ void FolderTreeModel::collect(const Node *node, const QByteArray &path, QModelIn
     for (const auto &child : node->children) {
         if (child->path == path)
             found.append(indexOf(child.get()));
-        if (child->listed && (child->depth == 0 || belowOrAt(path, child->path)))
+        if (child->listed && (child->depth == 0 || FileSystem::isAtOrBelow(path, child->path)))
             collect(child.get(), path, found);
     }
 }
@@ -350,7 +339,19 @@ Qt::ItemFlags FolderTreeModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (nodeOf(index)->depth > 0)
         f |= Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled;
+    if (nodeOf(index)->depth > 1)
+        f |= Qt::ItemIsEditable;
     return f;
+}
+
+bool FolderTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || nodeOf(index)->depth < 2)
+        return false;
+    const Node *node = nodeOf(index);
+    if (value.toString() != node->caption)
+        Q_EMIT renameRequested(node->path, value.toString());
+    return false;
 }
 
 QStringList FolderTreeModel::mimeTypes() const

@@ -51,6 +51,8 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Renaming in place asks the pane (renameRequested); the model never renames.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override;
@@ -60,6 +62,8 @@ public:
 Q_SIGNALS:
     // Rows are about to go, before any view or selection model hears of it.
     void nodesAboutToGo(const QModelIndex &parent, int first, int last);
+    // A folder node was renamed in place (the root and the volumes never are).
+    void renameRequested(const QByteArray &path, const QString &newName);
 
 private:
     struct Node;

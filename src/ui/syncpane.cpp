@@ -198,7 +198,9 @@ SyncPane::SyncPane(FileSystem &fs, Side side, QWidget *parent)
         const QString caption = m_listModel->headerData(FileListModel::Attributes, Qt::Horizontal, Qt::DisplayRole).toString();
         header->resizeSection(FileListModel::Attributes, header->fontMetrics().horizontalAdvance(caption) + 28);
     });
-    connect(m_listModel, &FileListModel::renameRequested, this, &SyncPane::renameEntry);
+    connect(m_listModel, &FileListModel::renameRequested, this,
+            [this](int entry, const QString &newName) { renamePath(m_listModel->path(entry), newName); });
+    connect(m_treeModel, &FolderTreeModel::renameRequested, this, &SyncPane::renamePath);
     connect(m_pathBox, &VxEdit::pressEnter, this, &SyncPane::pathEntered);
     connect(m_pathBox, &VxEdit::buttonClicked, this, &SyncPane::goUp);
     m_pathBox->installEventFilter(this);
@@ -600,7 +602,7 @@ bool SyncPane::eventFilter(QObject *watched, QEvent *event)
         }
         if (key->key() == Qt::Key_Insert && m_expert && !key->isAutoRepeat()
             && (watched == m_tree || watched == m_details || watched == m_icons)) {
-            createNewFolder();
+            createNewFolder(watched == m_tree);
             return true;
         }
         break;
@@ -626,6 +628,7 @@ void SyncPane::setExpertMode(bool on)
     const QAbstractItemView::EditTriggers rename = QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked;
     m_details->setEditTriggers(on ? rename : QAbstractItemView::NoEditTriggers);
     m_icons->setEditTriggers(on ? rename : QAbstractItemView::NoEditTriggers);
+    m_tree->setEditTriggers(on ? rename : QAbstractItemView::NoEditTriggers);
 }
 
 bool SyncPane::refusedDuringRun()
@@ -679,7 +682,7 @@ void SyncPane::copyToClipboard(bool cut)
         QGuiApplication::clipboard()->setMimeData(FileClipboard::mimeData(paths, cut));
 }
 
-QByteArray SyncPane::createNewFolder()
+QByteArray SyncPane::createNewFolder(bool inTree)
 {
     if (m_folder.isEmpty() || refusedDuringRun())
         return {};
@@ -692,9 +695,21 @@ QByteArray SyncPane::createNewFolder()
                                      + m_fs.lastErrorText() + u')');
         return {};
     }
-    refill();
     for (const QModelIndex &node : m_treeModel->listedNodes(m_folder))
         m_treeModel->refresh(node);
+    if (inTree) {
+        // The list keeps its selection: it may be what the next run copies.
+        refill();
+        if (m_expert) {
+            m_tree->expand(m_tree->currentIndex());
+            const QModelIndex node = m_treeModel->indexForPath(path);
+            m_tree->scrollTo(node);
+            m_tree->setFocus(Qt::OtherFocusReason);
+            m_tree->edit(node);
+        }
+        return path;
+    }
+    refill();
     const int row = m_listModel->rowOfName(FileSystem::fileName(path));
     if (row >= 0) {
         const QModelIndex index = m_listModel->index(row, FileListModel::Name);
@@ -709,23 +724,54 @@ QByteArray SyncPane::createNewFolder()
     return path;
 }
 
-void SyncPane::renameEntry(int entry, const QString &newName)
+void SyncPane::renamePath(const QByteArray &from, const QString &newName)
 {
     const QByteArray name = QFile::encodeName(newName);
-    const QByteArray from = m_listModel->path(entry);
-    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." || refusedDuringRun())
+    if (from.isEmpty() || name.isEmpty() || name.contains('/') || name == "." || name == ".." || refusedDuringRun())
         return;
-    const QByteArray to = FileSystem::joinPath(m_folder, name);
+    const QByteArray to = FileSystem::joinPath(FileSystem::parentPath(from), name);
     // Never replaces: an existing name refuses the rename.
     if (!m_fs.renameEntry(from, to)) {
         PaneQuestion::tell(this, MessageTable::text(1131) + u"\n\n"_s + QString::fromUtf8(from) + u" ("_s
                                      + m_fs.lastErrorText() + u')');
         return;
     }
-    QTimer::singleShot(0, this, [this, name] {
+    // After the editor has closed: the rows it edits are about to be replaced.
+    QTimer::singleShot(0, this, [this, from, to] { followRename(from, to); });
+}
+
+void SyncPane::followRename(const QByteArray &from, const QByteArray &to)
+{
+    const QByteArray parent = FileSystem::parentPath(from);
+    const auto moved = [&](const QByteArray &path) {
+        return FileSystem::isAtOrBelow(path, from) ? to + path.mid(from.size()) : path;
+    };
+    QList<QByteArray> selected;
+    for (const FileListEntry &e : entries()) {
+        if (e.selected)
+            selected.append(FileSystem::fileName(moved(e.path)));
+    }
+    const QByteArray folder = moved(m_folder);
+    QList<QByteArray> reopen;
+    for (auto it = m_expanded.begin(); it != m_expanded.end();) {
+        if (FileSystem::isAtOrBelow(*it, from)) {
+            reopen.append(moved(*it));
+            it = m_expanded.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QModelIndex &node : m_treeModel->listedNodes(parent))
+        m_treeModel->refresh(node);
+    std::sort(reopen.begin(), reopen.end());
+    for (const QByteArray &path : std::as_const(reopen))
+        m_tree->expand(m_treeModel->indexForPath(path));
+    if (folder != m_folder) {
+        setFolder(folder);
+    } else if (m_folder == parent) {
         refill();
-        selectNames({name});
-    });
+        selectNames(selected);
+    }
 }
 
 void SyncPane::deleteSelected(bool permanently)

@@ -69,8 +69,9 @@ public:
     // Pastes the clipboard's files into the folder (a move after a cut).
     bool paste();
     // Creates "Neuer Ordner" ("Neuer Ordner (2)", ...) in the folder and, in expert
-    // mode, starts renaming it; the new path, empty on failure.
-    QByteArray createNewFolder();
+    // mode, starts renaming it: its node in the tree when `inTree`, else its list item.
+    // The new path, empty on failure.
+    QByteArray createNewFolder(bool inTree = false);
     void copyToClipboard(bool cut);
     // Moves the selected entries to the trash or deletes them for good, asking first.
     void deleteSelected(bool permanently);
@@ -129,7 +130,10 @@ private:
     bool isFolderPath(const QByteArray &path);
     void setupListView(QAbstractItemView *view);
     bool refusedDuringRun();
-    void renameEntry(int entry, const QString &newName);
+    // Renames in place without replacing; errors are told.
+    void renamePath(const QByteArray &from, const QString &newName);
+    // Tree and list follow a rename: nodes, expanded state and selections move along.
+    void followRename(const QByteArray &from, const QByteArray &to);
     bool handleDrop(QObject *viewport, QDropEvent *event);
     bool handleListKey(QKeyEvent *key);
 

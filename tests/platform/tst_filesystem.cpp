@@ -19,6 +19,8 @@ private Q_SLOTS:
     void fileTimeClamped();
     void pathPieces_data();
     void pathPieces();
+    void atOrBelow_data();
+    void atOrBelow();
     void mountInfoParsing();
     void mountPointOf_data();
     void mountPointOf();
@@ -114,6 +116,28 @@ void TestFileSystem::pathPieces()
     QCOMPARE(FileSystem::fileName(path), name);
     if (!parent.isEmpty())
         QCOMPARE(FileSystem::joinPath(parent, name), path);
+}
+
+void TestFileSystem::atOrBelow_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<bool>("result");
+
+    QTest::newRow("itself") << QByteArray("/a/b") << QByteArray("/a/b") << true;
+    QTest::newRow("below") << QByteArray("/a/b/c") << QByteArray("/a/b") << true;
+    QTest::newRow("a longer sibling name") << QByteArray("/a/bc") << QByteArray("/a/b") << false;
+    QTest::newRow("the parent") << QByteArray("/a") << QByteArray("/a/b") << false;
+    QTest::newRow("anything below the root") << QByteArray("/x\xff") << QByteArray("/") << true;
+    QTest::newRow("a relative path below the root") << QByteArray("x") << QByteArray("/") << false;
+}
+
+void TestFileSystem::atOrBelow()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, folder);
+    QFETCH(bool, result);
+    QCOMPARE(FileSystem::isAtOrBelow(path, folder), result);
 }
 
 void TestFileSystem::mountInfoParsing()

@@ -14,8 +14,16 @@
 #include "treefixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
 #include <QMimeData>
 #include <QTreeView>
 #include <QLabel>
@@ -28,20 +36,66 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The fake desktop file manager on the test's own session bus.
-class FakeFileManager : public QObject
+// The fake desktop file manager on the test's own session bus: it shows the items,
+// answers with an error, or never answers.
+class FakeFileManager : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
 public:
-    QStringList shown;
+    enum Reply { Shows, Fails, Silent };
+    Reply reply = Shows;
+    QStringList asked;
 
 public Q_SLOTS:
     void ShowItemProperties(const QStringList &uris, const QString &startupId)
     {
         Q_UNUSED(startupId);
-        shown += uris;
+        asked += uris;
+        if (reply == Fails)
+            sendErrorReply(QDBusError::Failed, u"no window"_s);
+        else if (reply == Silent)
+            setDelayedReply(true); // and never sent
+    }
+};
+
+// The visible progress dialog of a file operation, if any.
+QProgressDialog *visibleProgress()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(w); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Copies go on until the progress dialog shows (as a large copy would), then press
+// its Abbrechen when asked to; every other call is the real one.
+class SlowCopyFileSystem : public LocalFileSystem
+{
+public:
+    bool pressCancel = false;
+    bool sawDialog = false;
+
+    bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
+                  const qint32 *cancel, const CopyDetails &details = {}) override
+    {
+        QElapsedTimer bound;
+        bound.start();
+        while (!visibleProgress() && bound.elapsed() < 20000) {
+            progress(0, 0);
+            QThread::msleep(5);
+        }
+        sawDialog = visibleProgress() != nullptr;
+        if (sawDialog && pressCancel) {
+            QTest::mouseClick(visibleProgress()->findChild<QPushButton *>(), Qt::LeftButton);
+            for (int i = 0; i < 100 && !(cancel && *cancel); ++i) {
+                QThread::msleep(60); // past the dialog's own 50 ms pacing
+                progress(0, 0);
+            }
+        }
+        return LocalFileSystem::copyFile(source, target, progress, cancel, details);
     }
 };
 
@@ -69,7 +123,18 @@ private Q_SLOTS:
     void cutAndPaste();
     void menuActsOnItsSide();
     void newFolderNames();
+    void expertKeys_data();
+    void expertKeys();
+    void renameInTree_data();
+    void renameInTree();
+    void treeDrops_data();
+    void treeDrops();
+    void hoverExpandsANode();
+    void progressDialog_data();
+    void progressDialog();
     void properties();
+    void propertiesThroughTheFileManager_data();
+    void propertiesThroughTheFileManager();
     void noOperationDuringARun();
 
 private:
@@ -80,22 +145,29 @@ private:
         m_asked.clear();
     }
     void drop(SyncPane &pane, QWidget *viewport, const QPoint &pos, const QList<QByteArray> &paths,
-              Qt::KeyboardModifiers modifiers = {})
+              Qt::KeyboardModifiers modifiers = {}, bool accepted = true)
     {
         // As a drag brings them: enter (which makes the viewport the drop target), move, drop.
         QMimeData *data = FileClipboard::mimeData(paths, false);
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(viewport, &enter);
-        QVERIFY(enter.isAccepted());
+        if (accepted)
+            QVERIFY(enter.isAccepted());
         QDragMoveEvent move(pos, actions, data, Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(viewport, &move);
         QDropEvent event(pos, actions, data, Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(viewport, &event);
-        QVERIFY(event.isAccepted());
+        QCOMPARE(event.isAccepted(), accepted);
         delete data;
         Q_UNUSED(pane);
         QCoreApplication::processEvents();
+    }
+    // The in-place editor of a view, when one is open.
+    static QLineEdit *editor(QAbstractItemView *view)
+    {
+        QLineEdit *e = view->viewport()->findChild<QLineEdit *>();
+        return e && e->isVisible() ? e : nullptr;
     }
 
     LocalFileSystem m_fs;
@@ -410,6 +482,262 @@ void TestPaneOperations::newFolderNames()
     QCOMPARE(editor()->text(), u"Neuer Ordner (5)"_s);
 }
 
+void TestPaneOperations::expertKeys_data()
+{
+    QTest::addColumn<bool>("inTree");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("expert");
+    QTest::addColumn<QString>("effect");
+
+    const int none = Qt::NoModifier;
+    for (const bool expert : {true, false}) {
+        const auto row = [&](const char *name, bool inTree, int key, int mods, const QString &effect) {
+            QTest::addRow("%s, expert mode %s", name, expert ? "on" : "off")
+                << inTree << key << mods << expert << (expert ? effect : u"nothing"_s);
+        };
+        row("F2 in the list", false, Qt::Key_F2, none, u"rename a"_s);
+        row("F2 in the tree", true, Qt::Key_F2, none, u"rename f"_s);
+        row("Entf", false, Qt::Key_Delete, none, u"ask"_s);
+        row("Alt+Enter", false, Qt::Key_Return, Qt::AltModifier, u"properties"_s);
+        row("Einfg in the list", false, Qt::Key_Insert, none, u"rename Neuer Ordner"_s);
+        row("Einfg in the tree", true, Qt::Key_Insert, none, u"rename Neuer Ordner"_s);
+    }
+}
+
+void TestPaneOperations::expertKeys()
+{
+    QFETCH(bool, inTree);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, expert);
+    QFETCH(QString, effect);
+
+    TreeFixture t;
+    QVERIFY(t.file("f/a", "A"));
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    pane.resize(600, 500);
+    pane.show();
+    pane.setExpertMode(expert);
+    QVERIFY(pane.setFolder(t.path("f")));
+    const QModelIndex a = pane.listModel()->index(pane.listModel()->rowOfName("a"), 0);
+    pane.detailsView()->selectionModel()->setCurrentIndex(a, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QAbstractItemView *view = inTree ? static_cast<QAbstractItemView *>(pane.tree()) : pane.detailsView();
+    QAbstractItemView *other = inTree ? static_cast<QAbstractItemView *>(pane.detailsView()) : pane.tree();
+    view->setFocus();
+    QSignalSpy properties(&pane, &SyncPane::propertiesRequested);
+    answer({PaneQuestion::No});
+
+    QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    if (effect.startsWith(u"rename "_s)) {
+        QVERIFY(editor(view));
+        QCOMPARE(editor(view)->text(), effect.mid(7));
+    } else {
+        QVERIFY(!editor(view));
+    }
+    QVERIFY(!editor(other));
+    QCOMPARE(m_asked, effect == u"ask"_s ? QStringList{MessageTable::format(1137, {u"1"_s})} : QStringList());
+    QCOMPARE(properties.size(), effect == u"properties"_s ? 1 : 0);
+    QCOMPARE(t.list(), effect.endsWith(u"Neuer Ordner"_s) ? QByteArrayList({"f/", "f/Neuer Ordner/", "f/a"})
+                                                           : QByteArrayList({"f/", "f/a"}));
+    // The list's selection stays with what was selected.
+    QCOMPARE(pane.selectedPaths(), effect == u"rename Neuer Ordner"_s && !inTree
+                                       ? QList<QByteArray>{t.path("f/Neuer Ordner")}
+                                       : QList<QByteArray>{t.path("f/a")});
+}
+
+void TestPaneOperations::renameInTree_data()
+{
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<QByteArray>("node");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QByteArrayList>("after");
+    QTest::addColumn<QByteArray>("folderAfter");
+    QTest::addColumn<int>("questions");
+
+    const QByteArrayList before = {"f/", "f/a", "f/sub/", "f/sub/deep/", "f/sub/deep/x"};
+    QTest::newRow("the selected node: the list follows")
+        << QByteArray("f/sub") << QByteArray("f/sub") << u"neu \u00e4"_s
+        << QByteArrayList({"f/", "f/a", "f/neu \xc3\xa4/", "f/neu \xc3\xa4/deep/", "f/neu \xc3\xa4/deep/x"})
+        << QByteArray("f/neu \xc3\xa4") << 0;
+    QTest::newRow("a node above the selected one")
+        << QByteArray("f/sub/deep") << QByteArray("f/sub") << u"neu"_s
+        << QByteArrayList({"f/", "f/a", "f/neu/", "f/neu/deep/", "f/neu/deep/x"}) << QByteArray("f/neu/deep") << 0;
+    QTest::newRow("a node in the list's folder: its selection moves along")
+        << QByteArray("f") << QByteArray("f/sub") << u"neu"_s
+        << QByteArrayList({"f/", "f/a", "f/neu/", "f/neu/deep/", "f/neu/deep/x"}) << QByteArray("f") << 0;
+    QTest::newRow("a taken name is never replaced") << QByteArray("f/sub") << QByteArray("f/sub") << u"a"_s << before
+                                                    << QByteArray("f/sub") << 1;
+    QTest::newRow("unchanged") << QByteArray("f/sub") << QByteArray("f/sub") << u"sub"_s << before << QByteArray("f/sub")
+                               << 0;
+}
+
+void TestPaneOperations::renameInTree()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(QByteArray, node);
+    QFETCH(QString, newName);
+    QFETCH(QByteArrayList, after);
+    QFETCH(QByteArray, folderAfter);
+    QFETCH(int, questions);
+
+    TreeFixture t;
+    QVERIFY(t.file("f/a"));
+    QVERIFY(t.file("f/sub/deep/x"));
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    pane.resize(600, 500);
+    pane.show();
+    pane.setExpertMode(true);
+    QVERIFY(pane.setFolder(t.path(current)));
+    pane.tree()->expand(pane.treeModel()->indexForPath(t.path("f/sub")));
+    pane.selectNames({"sub"});
+    const QModelIndex index = pane.treeModel()->indexForPath(t.path(node));
+    pane.tree()->edit(index);
+    QVERIFY(editor(pane.tree()));
+    editor(pane.tree())->setText(newName);
+    QTest::keyClick(editor(pane.tree()), Qt::Key_Return);
+    QTRY_VERIFY(!editor(pane.tree()));
+    const QByteArray renamed = t.path("f/" + QFile::encodeName(newName));
+    // The renamed node is there under its new name, expanded as it was.
+    const auto renamedNode = [&] { return pane.treeModel()->indexForPath(questions ? t.path(node) : renamed); };
+    QTRY_VERIFY(renamedNode().isValid());
+    QTRY_VERIFY(pane.tree()->isExpanded(renamedNode()));
+
+    QCOMPARE(t.list(), after);
+    QCOMPARE(pane.folder(), t.path(folderAfter));
+    QCOMPARE(pane.treeModel()->pathOf(pane.tree()->currentIndex()), t.path(folderAfter));
+    QCOMPARE(m_asked.size(), questions);
+    if (questions)
+        QVERIFY(m_asked.first().startsWith(MessageTable::text(1131)));
+    if (current == "f")
+        QCOMPARE(pane.selectedPaths(), QList<QByteArray>{renamed});
+}
+
+void TestPaneOperations::treeDrops_data()
+{
+    QTest::addColumn<bool>("expert");
+    QTest::addColumn<QByteArray>("node");
+    QTest::addColumn<QByteArrayList>("after");
+
+    const QByteArrayList untouched = {"dst/", "dst/inner/", "src/", "src/file"};
+    QTest::newRow("on a folder node: into it") << true << QByteArray("dst/inner")
+                                               << QByteArrayList({"dst/", "dst/inner/", "dst/inner/file", "src/"});
+    QTest::newRow("on the root: refused") << true << QByteArray() << untouched;
+    QTest::newRow("expert mode off: nothing") << false << QByteArray("dst/inner") << untouched;
+}
+
+void TestPaneOperations::treeDrops()
+{
+    QFETCH(bool, expert);
+    QFETCH(QByteArray, node);
+    QFETCH(QByteArrayList, after);
+
+    TreeFixture t;
+    QVERIFY(t.file("src/file", "F"));
+    QVERIFY(t.folder("dst/inner"));
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    pane.resize(600, 500);
+    pane.show();
+    pane.setExpertMode(expert);
+    QVERIFY(pane.setFolder(t.path("dst/inner")));
+    QVERIFY(pane.setFolder(t.path("src")));
+    QTreeView *tree = pane.tree();
+    QCOMPARE(tree->viewport()->acceptDrops(), expert);
+    const QModelIndex target = node.isEmpty() ? pane.treeModel()->rootIndex() : pane.treeModel()->indexForPath(t.path(node));
+    tree->scrollTo(target);
+    drop(pane, tree->viewport(), tree->visualRect(target).center(), {t.path("src/file")}, {}, expert && !node.isEmpty());
+    QTRY_COMPARE(t.list(), after);
+    QVERIFY(m_asked.isEmpty());
+    // The list of the dragged file's folder follows.
+    QTRY_COMPARE(pane.listModel()->rowCount(), after.contains("src/file") ? 1 : 0);
+}
+
+void TestPaneOperations::hoverExpandsANode()
+{
+    TreeFixture t;
+    QVERIFY(t.folder("dst/inner"));
+    QVERIFY(t.file("src/file"));
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    pane.resize(600, 500);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.setExpertMode(true);
+    QVERIFY(pane.setFolder(t.path("src")));
+    QTreeView *tree = pane.tree();
+    QCOMPARE(tree->autoExpandDelay(), 700);
+    const QModelIndex node = pane.treeModel()->indexForPath(t.path("dst"));
+    tree->scrollTo(node);
+    QVERIFY(!tree->isExpanded(node));
+    // A drag resting on the node: the view checks where the pointer is when its delay ends.
+    const QPoint pos = tree->visualRect(node).center();
+    QCursor::setPos(tree->viewport()->mapToGlobal(pos));
+    QMimeData *data = FileClipboard::mimeData({t.path("src/file")}, false);
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    QTRY_VERIFY(tree->isExpanded(node));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(tree->viewport(), &leave);
+    delete data;
+    // Nothing was dropped.
+    QCOMPARE(t.list(), QByteArrayList({"dst/", "dst/inner/", "src/", "src/file"}));
+}
+
+void TestPaneOperations::progressDialog_data()
+{
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<bool>("pressCancel");
+    QTest::addColumn<QByteArrayList>("after");
+
+    QTest::newRow("quick: no dialog") << false << false << QByteArrayList({"a/", "a/big", "a/small", "b/", "b/big", "b/small"});
+    QTest::newRow("slow: the dialog shows") << true << false << QByteArrayList({"a/", "a/big", "a/small", "b/", "b/big", "b/small"});
+    // Abbrechen: the file under way is not written, nothing after it is begun.
+    QTest::newRow("slow, Abbrechen") << true << true << QByteArrayList({"a/", "a/big", "a/small", "b/"});
+}
+
+void TestPaneOperations::progressDialog()
+{
+    QFETCH(bool, slow);
+    QFETCH(bool, pressCancel);
+    QFETCH(QByteArrayList, after);
+
+    TreeFixture t;
+    QVERIFY(t.file("a/big", QByteArray(64 * 1024, 'x')));
+    QVERIFY(t.file("a/small", "s"));
+    QVERIFY(t.folder("b"));
+    SlowCopyFileSystem slowFs;
+    slowFs.pressCancel = pressCancel;
+    SyncPane pane(slow ? static_cast<FileSystem &>(slowFs) : m_fs, SyncPane::Side::Left);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(pane.setFolder(t.path("b")));
+    // Every dialog that shows, however briefly.
+    QList<QString> shown;
+    struct Watch : QObject
+    {
+        QList<QString> *shown;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<QProgressDialog *>(o))
+                shown->append(static_cast<QProgressDialog *>(o)->labelText());
+            return false;
+        }
+    } watch;
+    watch.shown = &shown;
+    qApp->installEventFilter(&watch);
+    const bool done = pane.transfer({t.path("a/big"), t.path("a/small")}, t.path("b"), Qt::CopyAction);
+    qApp->removeEventFilter(&watch);
+
+    QCOMPARE(done, !pressCancel);
+    QCOMPARE(shown, slow ? QList<QString>{MessageTable::text(1135)} : QList<QString>());
+    QCOMPARE(slowFs.sawDialog, slow);
+    QVERIFY(!visibleProgress());
+    QCOMPARE(t.list(), after);
+    QVERIFY(m_asked.isEmpty());
+}
+
 void TestPaneOperations::properties()
 {
     TreeFixture t;
@@ -433,23 +761,50 @@ void TestPaneOperations::properties()
     QCOMPARE(value(u"Besitzer:"_s), u"root / root"_s);
     QVERIFY(value(u"Frei:"_s).endsWith(u" Bytes"_s));
 
+}
+
+void TestPaneOperations::propertiesThroughTheFileManager_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("ownDialog");
+
+    QTest::newRow("no service: our dialog") << false << int(FakeFileManager::Shows) << true;
+    QTest::newRow("the file manager shows them") << true << int(FakeFileManager::Shows) << false;
+    QTest::newRow("an error: our dialog") << true << int(FakeFileManager::Fails) << true;
+    QTest::newRow("no answer within 2 s: our dialog") << true << int(FakeFileManager::Silent) << true;
+}
+
+void TestPaneOperations::propertiesThroughTheFileManager()
+{
+    QFETCH(bool, service);
+    QFETCH(int, reply);
+    QFETCH(bool, ownDialog);
+
     if (m_bus.address().isEmpty())
         QSKIP("no private D-Bus session");
-    // No service on the bus: the dialog.
-    QWidget owner;
-    FolderProperties::show(m_fs, t.path("folder"), &owner);
-    QTRY_VERIFY(owner.findChild<FolderProperties *>());
-    delete owner.findChild<FolderProperties *>();
-    // The file manager answers: it shows them, and no dialog comes.
-    QDBusConnection service = QDBusConnection::connectToBus(m_bus.address(), u"filemanager"_s);
+    TreeFixture t;
+    QVERIFY(t.folder("f\xe4lder"));
+    QDBusConnection connection = QDBusConnection::connectToBus(m_bus.address(), u"filemanager"_s);
     FakeFileManager manager;
-    QVERIFY(service.registerObject(u"/org/freedesktop/FileManager1"_s, &manager, QDBusConnection::ExportAllSlots));
-    QVERIFY(service.registerService(u"org.freedesktop.FileManager1"_s));
-    FolderProperties::show(m_fs, t.path("folder"), &owner);
-    QTRY_COMPARE(manager.shown, QStringList({u"file://"_s + QString::fromUtf8(t.path("folder"))}));
-    QTest::qWait(100);
-    QVERIFY(!owner.findChild<FolderProperties *>());
-    service.unregisterService(u"org.freedesktop.FileManager1"_s);
+    manager.reply = FakeFileManager::Reply(reply);
+    if (service) {
+        QVERIFY(connection.registerObject(u"/org/freedesktop/FileManager1"_s, &manager, QDBusConnection::ExportAllSlots));
+        QVERIFY(connection.registerService(u"org.freedesktop.FileManager1"_s));
+    }
+    QWidget owner;
+    FolderProperties::show(m_fs, t.path("f\xe4lder"), &owner);
+    if (service) // the path's bytes, percent-encoded
+        QTRY_COMPARE(manager.asked, QStringList({u"file://"_s + QString::fromLatin1(t.path("f\xe4lder").toPercentEncoding("/"))}));
+    if (ownDialog) {
+        QTRY_VERIFY_WITH_TIMEOUT(owner.findChild<FolderProperties *>(), 4 * FolderProperties::ServiceTimeout);
+        QVERIFY(owner.findChild<FolderProperties *>()->isVisible());
+    } else {
+        QTest::qWait(100);
+        QVERIFY(!owner.findChild<FolderProperties *>());
+    }
+    connection.unregisterObject(u"/org/freedesktop/FileManager1"_s);
+    connection.unregisterService(u"org.freedesktop.FileManager1"_s);
 }
 
 void TestPaneOperations::noOperationDuringARun()
