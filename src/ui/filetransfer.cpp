@@ -104,8 +104,15 @@ FileTransfer::Outcome FileTransfer::confirmReplace(const QByteArray &source, con
         1130, {QString::fromUtf8(target), FileListModel::sizeText(old.size, locale),
                FileListModel::timeText(old.lastWriteTime, locale), FileListModel::sizeText(now.size, locale),
                FileListModel::timeText(now.lastWriteTime, locale)});
-    switch (PaneQuestion::ask(m_parent, text,
-                              {PaneQuestion::Yes, PaneQuestion::YesAll, PaneQuestion::No, PaneQuestion::Cancel})) {
+    // The question holds the dialog's clock: appearing meanwhile it would cover the question.
+    const bool shown = m_progress->isVisible();
+    if (!shown)
+        m_progress->reset();
+    const PaneQuestion::Answer answer = PaneQuestion::ask(
+        m_parent, text, {PaneQuestion::Yes, PaneQuestion::YesAll, PaneQuestion::No, PaneQuestion::Cancel});
+    if (!shown)
+        m_progress->setValue(0);
+    switch (answer) {
     case PaneQuestion::YesAll:
         m_yesAll = true;
         return Outcome::Done;

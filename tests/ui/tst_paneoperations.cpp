@@ -174,6 +174,8 @@ private:
     PrivateBus m_bus;
     QList<PaneQuestion::Answer> m_answers;
     QStringList m_asked;
+    bool m_slowAnswer = false;
+    bool m_coveredQuestion = false;
 };
 
 void TestPaneOperations::initTestCase()
@@ -181,6 +183,11 @@ void TestPaneOperations::initTestCase()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     PaneQuestion::setHandler([this](const QString &text, const QList<PaneQuestion::Answer> &buttons) {
         m_asked.append(text);
+        if (m_slowAnswer) {
+            // A user who takes a while to answer: nothing may cover the question.
+            QTest::qWait(1000);
+            m_coveredQuestion = m_coveredQuestion || visibleProgress();
+        }
         return m_answers.isEmpty() ? buttons.last() : m_answers.takeFirst();
     });
     if (PrivateBus::isInstalled() && m_bus.start())
@@ -190,6 +197,8 @@ void TestPaneOperations::initTestCase()
 void TestPaneOperations::init()
 {
     answer({});
+    m_slowAnswer = false;
+    m_coveredQuestion = false;
     QGuiApplication::clipboard()->clear();
 }
 
@@ -689,24 +698,34 @@ void TestPaneOperations::progressDialog_data()
 {
     QTest::addColumn<bool>("slow");
     QTest::addColumn<bool>("pressCancel");
+    QTest::addColumn<bool>("question");
     QTest::addColumn<QByteArrayList>("after");
 
-    QTest::newRow("quick: no dialog") << false << false << QByteArrayList({"a/", "a/big", "a/small", "b/", "b/big", "b/small"});
-    QTest::newRow("slow: the dialog shows") << true << false << QByteArrayList({"a/", "a/big", "a/small", "b/", "b/big", "b/small"});
+    const QByteArrayList copied = {"a/", "a/big", "a/small", "b/", "b/big", "b/small"};
+    QTest::newRow("quick: no dialog") << false << false << false << copied;
+    QTest::newRow("slow: the dialog shows") << true << false << false << copied;
     // Abbrechen: the file under way is not written, nothing after it is begun.
-    QTest::newRow("slow, Abbrechen") << true << true << QByteArrayList({"a/", "a/big", "a/small", "b/"});
+    QTest::newRow("slow, Abbrechen") << true << true << false << QByteArrayList({"a/", "a/big", "a/small", "b/"});
+    // The time a question waits for its answer does not count.
+    QTest::newRow("quick with a slowly answered question: no dialog") << false << false << true << copied;
 }
 
 void TestPaneOperations::progressDialog()
 {
     QFETCH(bool, slow);
     QFETCH(bool, pressCancel);
+    QFETCH(bool, question);
     QFETCH(QByteArrayList, after);
 
     TreeFixture t;
     QVERIFY(t.file("a/big", QByteArray(64 * 1024, 'x')));
     QVERIFY(t.file("a/small", "s"));
     QVERIFY(t.folder("b"));
+    if (question) {
+        QVERIFY(t.file("b/big", "old"));
+        m_slowAnswer = true;
+        answer({PaneQuestion::Yes});
+    }
     SlowCopyFileSystem slowFs;
     slowFs.pressCancel = pressCancel;
     SyncPane pane(slow ? static_cast<FileSystem &>(slowFs) : m_fs, SyncPane::Side::Left);
@@ -735,7 +754,8 @@ void TestPaneOperations::progressDialog()
     QCOMPARE(slowFs.sawDialog, slow);
     QVERIFY(!visibleProgress());
     QCOMPARE(t.list(), after);
-    QVERIFY(m_asked.isEmpty());
+    QCOMPARE(m_asked.size(), question ? 1 : 0);
+    QVERIFY(!m_coveredQuestion);
 }
 
 void TestPaneOperations::properties()
