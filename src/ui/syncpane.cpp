@@ -198,9 +198,12 @@ SyncPane::SyncPane(FileSystem &fs, Side side, QWidget *parent)
         const QString caption = m_listModel->headerData(FileListModel::Attributes, Qt::Horizontal, Qt::DisplayRole).toString();
         header->resizeSection(FileListModel::Attributes, header->fontMetrics().horizontalAdvance(caption) + 28);
     });
+    // Queued: the in-place editor closes and gives the focus back to its view first,
+    // so an error box opens over a settled view, and the rows it edited may change.
     connect(m_listModel, &FileListModel::renameRequested, this,
-            [this](int entry, const QString &newName) { renamePath(m_listModel->path(entry), newName); });
-    connect(m_treeModel, &FolderTreeModel::renameRequested, this, &SyncPane::renamePath);
+            [this](int entry, const QString &newName) { renamePath(m_listModel->path(entry), newName); },
+            Qt::QueuedConnection);
+    connect(m_treeModel, &FolderTreeModel::renameRequested, this, &SyncPane::renamePath, Qt::QueuedConnection);
     connect(m_pathBox, &VxEdit::pressEnter, this, &SyncPane::pathEntered);
     connect(m_pathBox, &VxEdit::buttonClicked, this, &SyncPane::goUp);
     m_pathBox->installEventFilter(this);
@@ -736,8 +739,7 @@ void SyncPane::renamePath(const QByteArray &from, const QString &newName)
                                      + m_fs.lastErrorText() + u')');
         return;
     }
-    // After the editor has closed: the rows it edits are about to be replaced.
-    QTimer::singleShot(0, this, [this, from, to] { followRename(from, to); });
+    followRename(from, to);
 }
 
 void SyncPane::followRename(const QByteArray &from, const QByteArray &to)

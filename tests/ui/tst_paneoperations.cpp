@@ -235,7 +235,7 @@ void TestPaneOperations::expertModeOffAndOn()
     QVERIFY(list->viewport()->acceptDrops());
     QVERIFY(list->editTriggers() & QAbstractItemView::EditKeyPressed);
     pane.listModel()->setData(a, u"b"_s, Qt::EditRole);
-    QCOMPARE(m_asked.size(), 1);
+    QTRY_COMPARE(m_asked.size(), 1);
     QCOMPARE(t.read("a"), QByteArray("A"));
     QCOMPARE(t.read("b"), QByteArray("B"));
     pane.listModel()->setData(a, u"c\u00e4"_s, Qt::EditRole);
@@ -613,10 +613,10 @@ void TestPaneOperations::renameInTree()
     QTRY_VERIFY(renamedNode().isValid());
     QTRY_VERIFY(pane.tree()->isExpanded(renamedNode()));
 
-    QCOMPARE(t.list(), after);
+    QTRY_COMPARE(m_asked.size(), questions);
+    QTRY_COMPARE(t.list(), after);
     QCOMPARE(pane.folder(), t.path(folderAfter));
     QCOMPARE(pane.treeModel()->pathOf(pane.tree()->currentIndex()), t.path(folderAfter));
-    QCOMPARE(m_asked.size(), questions);
     if (questions)
         QVERIFY(m_asked.first().startsWith(MessageTable::text(1131)));
     if (current == "f")
