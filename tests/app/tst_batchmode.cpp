@@ -21,6 +21,8 @@ class TestBatchMode : public QObject
 private Q_SLOTS:
     void initTestCase();
     void copiesTreeAndLeavesProtocol();
+    void preferencesStayAsTheyAre_data();
+    void preferencesStayAsTheyAre();
     void directions_data();
     void directions();
     void relativeFilesUnderWorkingDirectory();
@@ -122,6 +124,49 @@ void TestBatchMode::copiesTreeAndLeavesProtocol()
     // No preferences, no shutdown request.
     QCOMPARE(QDir(runner.path(u"config"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QVERIFY(runner.readShutdownLog().isEmpty());
+}
+
+void TestBatchMode::preferencesStayAsTheyAre_data()
+{
+    QTest::addColumn<bool>("display");
+    QTest::newRow("no display") << false;
+    QTest::newRow("with a display") << true;
+}
+
+// A batch run neither reads nor writes the preferences: a file that QSettings would
+// write differently (order, comment, a broken value) keeps every byte and its time.
+void TestBatchMode::preferencesStayAsTheyAre()
+{
+    QFETCH(bool, display);
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "alpha"));
+    QVERIFY(tree.folder("right"));
+    const QString job = str(tree.path("job.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    const QString folder = runner.path(u"config/Tarvel"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray bytes = "; kept by hand\n[Window]\nLeft=5000\n\n[General]\nFiles=true\nAskLast=1\nPath1=/x\n";
+    QFile conf(folder + u"/Ordovix.conf"_s);
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    QCOMPARE(conf.write(bytes), bytes.size());
+    QVERIFY(conf.flush()); // before the time is set
+    const QDateTime written = QDateTime::currentDateTimeUtc().addDays(-3);
+    QVERIFY(conf.setFileTime(written, QFileDevice::FileModificationTime));
+    conf.close();
+    if (display)
+        runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+
+    const ProgramRunner::Result result = runner.run({u"/S"_s + job, u"/P"_s + str(tree.path("p.rtf"))});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("alpha")); // the run did happen
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QCOMPARE(conf.readAll(), bytes);
+    QCOMPARE(conf.fileTime(QFileDevice::FileModificationTime), written);
+    QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{u"Ordovix.conf"_s});
 }
 
 void TestBatchMode::directions_data()

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDBusMessage>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void keysAndToolbar();
     void everyControlHasAnAccessibleName();
     void secondStartBringsWindowToFront();
+    void helpOpensThroughTheDesktop();
     void taskbarSignalsOfARun();
     void switchOffAfterRun();
 
@@ -493,6 +495,41 @@ void TestMainWindow::secondStartBringsWindowToFront()
     m_window->bringToFront();
     QTRY_VERIFY(!(m_window->windowState() & Qt::WindowMinimized));
     QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+}
+
+// Catches the addresses handed to the desktop's default handler.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(u"file"_s, this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(u"file"_s); }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// F1 and both help items hand the HTML help beside the program to the desktop; without
+// that file help does nothing.
+void TestMainWindow::helpOpensThroughTheDesktop()
+{
+    UrlCatcher desktop;
+    const QString help = QCoreApplication::applicationFilePath() + u".html"_s;
+    QFile::remove(help);
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    act(u"BtnHelp2"_s)->trigger();
+    QCOMPARE(desktop.opened, QList<QUrl>());
+
+    QFile file(help);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto removeHelp = qScopeGuard([&help] { QFile::remove(help); });
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    act(u"BtnHelp2"_s)->trigger();
+    act(u"BtnHelp1"_s)->trigger();
+    QCOMPARE(desktop.opened.size(), 3);
+    QCOMPARE(desktop.opened.last(), QUrl::fromLocalFile(help));
 }
 
 // A dock listening on the session bus sees the run's progress and its end.

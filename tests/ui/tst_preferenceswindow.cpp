@@ -14,9 +14,11 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWindow>
 
 #include <functional>
 
@@ -83,6 +85,11 @@ private Q_SLOTS:
     void firstStartDefaults();
     void roundTrip();
     void roundTripMaximised();
+    void storedPlacement_data();
+    void storedPlacement();
+    void secondScreenGoneAtRestart_data();
+    void secondScreenGoneAtRestart();
+    void reopenedAfterScreenChange();
     void brokenValues_data();
     void brokenValues();
     void badResetArchiveLeavesSelectedUnread();
@@ -266,6 +273,117 @@ void TestPreferencesWindow::roundTripMaximised()
     QVERIFY(confBytes().contains("\nState=1\n"));
     m_window = openWindow();
     QVERIFY(!(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
+}
+
+// Stored rectangles against the screens of the test's CTest entry: "Left" 1920x1080 at
+// 0,0 and "Right" 1280x1024 at 1920,0, both without window frames, so the rectangle
+// placed is the one shown.
+void TestPreferencesWindow::storedPlacement_data()
+{
+    QTest::addColumn<QByteArray>("window"); // the [Window] lines
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QRect>("normal");
+    QTest::addColumn<bool>("maximised");
+    const QByteArray size = "Width=1000\nHeight=600\n";
+    QTest::newRow("on the second screen") << "Left=2100\nTop=150\n" + size << u"Right"_s
+                                          << QRect(2100, 150, 1000, 600) << false;
+    QTest::newRow("left 5000: the nearest screen") << "Left=5000\nTop=100\n" + size << u"Right"_s
+                                                   << QRect(2200, 100, 1000, 600) << false;
+    QTest::newRow("negative") << "Left=-300\nTop=-40\n" + size << u"Left"_s << QRect(0, 0, 1000, 600) << false;
+    QTest::newRow("larger than its screen") << QByteArray("Left=-50\nTop=-10\nWidth=2500\nHeight=1400\n")
+                                            << u"Left"_s << QRect(0, 0, 1920, 1080) << false;
+    QTest::newRow("maximised on the second screen") << "Left=2100\nTop=150\nState=2\n" + size << u"Right"_s
+                                                    << QRect(2100, 150, 1000, 600) << true;
+    QTest::newRow("minimised: opens normal") << "Left=100\nTop=80\nState=1\n" + size << u"Left"_s
+                                             << QRect(100, 80, 1000, 600) << false;
+}
+
+void TestPreferencesWindow::storedPlacement()
+{
+    if (QGuiApplication::screens().size() != 2)
+        QSKIP("needs the two-screen layout of the test's CTest entry");
+    QFETCH(QByteArray, window);
+    QFETCH(QString, screen);
+    QFETCH(QRect, normal);
+    QFETCH(bool, maximised);
+    writeConf("[Window]\n" + window);
+    m_window = openWindow();
+    QTRY_COMPARE(m_window->screen()->name(), screen);
+    QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
+    if (maximised) {
+        QTRY_VERIFY(m_window->windowState() & Qt::WindowMaximized);
+        // The platform's rectangle: the widget may keep the position it was given before.
+        QTRY_COMPARE(m_window->windowHandle()->frameGeometry(), m_window->screen()->availableGeometry());
+        m_window->showNormal();
+    } else {
+        QVERIFY(!(m_window->windowState() & Qt::WindowMaximized));
+    }
+    QTRY_COMPARE(m_window->geometry(), normal);
+    QVERIFY(m_window->screen()->availableGeometry().contains(m_window->geometry()));
+}
+
+void TestPreferencesWindow::secondScreenGoneAtRestart_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
+// Closed on the second screen; the program starts again after that screen was
+// unplugged: the same test program, on one screen, with the preferences written here.
+void TestPreferencesWindow::secondScreenGoneAtRestart()
+{
+    const QString oneScreen = qEnvironmentVariable("ORDOVIX_ONE_SCREEN_CONFIG");
+    if (QGuiApplication::screens().size() != 2 || oneScreen.isEmpty())
+        QSKIP("needs the screen layouts of the test's CTest entry");
+    QFETCH(bool, maximised);
+    m_window = openWindow();
+    m_window->setGeometry(QRect(2100, 150, 1000, 600));
+    QTRY_COMPARE(m_window->geometry(), QRect(2100, 150, 1000, 600));
+    QTRY_COMPARE(m_window->screen()->name(), u"Right"_s);
+    if (maximised) {
+        m_window->showMaximized();
+        QTRY_VERIFY(m_window->windowState() & Qt::WindowMaximized);
+    }
+    closeWindow();
+    QVERIFY(confBytes().contains("\nLeft=2100\n"));
+
+    QProcess restart;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + oneScreen);
+    env.insert(u"ORDOVIX_RESTART_PREFERENCES"_s, confPath());
+    env.insert(u"ORDOVIX_RESTART_MAXIMISED"_s, maximised ? u"1"_s : u"0"_s);
+    restart.setProcessEnvironment(env);
+    restart.setProcessChannelMode(QProcess::MergedChannels);
+    restart.start(QCoreApplication::applicationFilePath(), {u"reopenedAfterScreenChange"_s});
+    QVERIFY(restart.waitForFinished(120000));
+    const QString output = QString::fromUtf8(restart.readAll());
+    QVERIFY2(restart.exitStatus() == QProcess::NormalExit && restart.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(u"PASS   : TestPreferencesWindow::reopenedAfterScreenChange()"_s), qPrintable(output));
+}
+
+// The second start of secondScreenGoneAtRestart (run alone, it has nothing to do).
+void TestPreferencesWindow::reopenedAfterScreenChange()
+{
+    const QString stored = qEnvironmentVariable("ORDOVIX_RESTART_PREFERENCES");
+    if (stored.isEmpty())
+        QSKIP("the restart of secondScreenGoneAtRestart");
+    QCOMPARE(QGuiApplication::screens().size(), 1);
+    writeConf([&stored] {
+        QFile file(stored);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }());
+    QVERIFY(confBytes().contains("\nLeft=2100\n"));
+    m_window = openWindow();
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    if (qEnvironmentVariable("ORDOVIX_RESTART_MAXIMISED") == u"1"_s) {
+        QTRY_VERIFY(m_window->windowState() & Qt::WindowMaximized);
+        QTRY_COMPARE(m_window->windowHandle()->frameGeometry(), desk);
+        m_window->showNormal();
+    }
+    // Pulled back so that the right edges meet, at the stored height and size.
+    QTRY_COMPARE(m_window->geometry(), QRect(920, 150, 1000, 600));
+    QVERIFY(desk.contains(m_window->geometry()));
 }
 
 void TestPreferencesWindow::brokenValues_data()
