@@ -517,6 +517,9 @@ QWidget *MainWindow::createSyncPage()
                 other->setPosition(pos);
         });
     }
+    // What the user drags wins over stored positions still waiting for the final size.
+    for (CentringSplitter *splitter : {m_paneSplitter, m_panes[0]->splitter(), m_panes[1]->splitter()})
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { m_pendingPositions.reset(); });
     connect(m_paneSplitter, &QSplitter::splitterMoved, this, [this] {
         layoutPaneHeaders();
         // A pane's width changed: its path box shortens anew, with the same Ctrl test.
@@ -1282,6 +1285,10 @@ void MainWindow::FormShow()
             m_panes[1]->splitter()->setPosition(m_panes[0]->splitter()->position());
         }
         applyStoredSplitterPositions();
+        // A normal window has its final size now; a maximised one may get it later.
+        if (!(windowState() & Qt::WindowMaximized))
+            m_pendingPositions.reset();
+        m_showStepsDone = true;
         if (!m_typeError.isEmpty())
             MessageBox::show(this, MessageTable::format(1119, {m_typeError}), QMessageBox::Critical);
         else
@@ -1306,7 +1313,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     trackNormalGeometry();
     FormResize();
     // A maximised window may get its final size only now; a normal one has it.
-    if (m_pendingPositions && m_firstShown) {
+    if (m_pendingPositions && m_showStepsDone) {
         if (windowState() & Qt::WindowMaximized)
             applyStoredSplitterPositions();
         else if (!(windowState() & Qt::WindowMinimized))

@@ -301,6 +301,7 @@ private:
     QPointer<QMessageBox> m_pendingNotice;
 
     bool m_firstShown = false;
+    bool m_showStepsDone = false; // the steps queued at the first show have run
     bool m_closeAfterRun = false;
     bool m_quitRequested = false;
     bool m_closing = false;

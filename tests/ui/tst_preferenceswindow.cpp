@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void firstStartDefaults();
     void roundTrip();
     void roundTripMaximised();
+    void draggedSplitterStaysWhenMaximised();
     void storedPlacement_data();
     void storedPlacement();
     void secondScreenGoneAtRestart_data();
@@ -273,6 +275,31 @@ void TestPreferencesWindow::roundTripMaximised()
     QVERIFY(confBytes().contains("\nState=1\n"));
     m_window = openWindow();
     QVERIFY(!(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
+}
+
+// Stored positions wait for a maximised window's final size; what the user dragged
+// since must not be replaced by them.
+void TestPreferencesWindow::draggedSplitterStaysWhenMaximised()
+{
+    writeConf("[General]\nPosition1=300\n[Window]\nLeft=10\nTop=10\nWidth=1000\nHeight=600\n");
+    m_window = openWindow();
+    auto *split1 = m_window->findChild<CentringSplitter *>(u"PTSplitter1"_s);
+    QCOMPARE(split1->position(), 300);
+    QSplitterHandle *handle = split1->handle(1);
+    const auto mouse = [handle](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPoint local(x, handle->height() / 2);
+        QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+    mouse(QEvent::MouseMove, 150, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, 150, Qt::NoButton);
+    const int dragged = split1->position();
+    QCOMPARE(dragged, 450);
+    m_window->showMaximized();
+    QTRY_VERIFY(m_window->windowState() & Qt::WindowMaximized);
+    QTRY_VERIFY(m_window->width() > 1000);
+    QVERIFY2(split1->position() >= dragged, qPrintable(QString::number(split1->position())));
 }
 
 // Stored rectangles against the screens of the test's CTest entry: "Left" 1920x1080 at
