@@ -44,7 +44,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSettings>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -1392,9 +1392,9 @@ Qt::ToolBarArea dockArea(const QString &name)
 // another path, so it is stored as "".
 QString storablePath(const QByteArray &path)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(path);
-    return decoder.hasError() ? QString() : text;
+    // A stateful decoder would keep an incomplete sequence at the end for more input
+    // and drop it without an error.
+    return QUtf8StringView(path).isValidUtf8() ? QString::fromUtf8(path) : QString();
 }
 
 } // namespace

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void brokenValues();
     void badResetArchiveLeavesSelectedUnread();
     void quitAfterRunWritesNothing();
+    void panePathThatIsNotUtf8_data();
+    void panePathThatIsNotUtf8();
     void recentFiles();
     void startFile_data();
     void startFile();
@@ -497,6 +499,34 @@ void TestPreferencesWindow::quitAfterRunWritesNothing()
     m_window->close();
     QCOMPARE(confBytes(), before);
     m_window.reset();
+}
+
+// The preferences hold text: a folder name that is not UTF-8 would come back as
+// another path, so it is stored as "" and the next start shows no folder there.
+void TestPreferencesWindow::panePathThatIsNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Latin-1 byte inside") << QByteArray("\xe9t\xe9s");
+    QTest::newRow("cut sequence at the end") << QByteArray("caf\xe9");
+}
+
+void TestPreferencesWindow::panePathThatIsNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    TreeFixture tree;
+    QVERIFY(tree.folder(name));
+    QVERIFY(tree.folder("right"));
+    m_window = openWindow();
+    m_window->setLeftFolder(tree.path(name));
+    m_window->setRightFolder(tree.path("right"));
+    QCOMPARE(m_window->leftFolder(), tree.path(name));
+    closeWindow();
+    const QByteArray text = confBytes();
+    QVERIFY2(text.contains("\nPath1=\n"), text.constData());
+    QVERIFY(text.contains("\nPath2=" + tree.path("right") + "\n"));
+    m_window = openWindow();
+    QCOMPARE(m_window->leftFolder(), QByteArray());
+    QCOMPARE(m_window->rightFolder(), tree.path("right"));
 }
 
 void TestPreferencesWindow::recentFiles()
