@@ -87,6 +87,9 @@ private Q_SLOTS:
     void roundTrip();
     void roundTripMaximised();
     void draggedSplitterStaysWhenMaximised();
+    void toolbarDockReturns();
+    void toolbarFromStoredDock_data();
+    void toolbarFromStoredDock();
     void storedPlacement_data();
     void storedPlacement();
     void secondScreenGoneAtRestart_data();
@@ -302,6 +305,48 @@ void TestPreferencesWindow::draggedSplitterStaysWhenMaximised()
     QTRY_VERIFY(m_window->windowState() & Qt::WindowMaximized);
     QTRY_VERIFY(m_window->width() > 1000);
     QVERIFY2(split1->position() >= dragged, qPrintable(QString::number(split1->position())));
+}
+
+void TestPreferencesWindow::toolbarDockReturns()
+{
+    m_window = openWindow();
+    m_window->addToolBar(Qt::LeftToolBarArea, m_window->toolBar());
+    closeWindow();
+    const QByteArray text = confBytes();
+    QVERIFY(text.contains("\nToolbar1\\DockedTo=Dock3\n"));
+    QVERIFY(text.contains("\nToolbar1\\Rev=2000\n"));
+    m_window = openWindow();
+    QCOMPARE(m_window->toolBarArea(m_window->toolBar()), Qt::LeftToolBarArea);
+    QVERIFY(m_window->toolBar()->isVisible());
+    QCOMPARE(m_window->toolBar()->orientation(), Qt::Vertical);
+}
+
+// Without Qt's own state (a file written by hand or by an older version) the dock's
+// name decides; a revision other than 2000 leaves every toolbar value unread.
+void TestPreferencesWindow::toolbarFromStoredDock_data()
+{
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<Qt::ToolBarArea>("area");
+    QTest::newRow("right") << QByteArray("Toolbar1\\Rev=2000\nToolbar1\\DockedTo=Dock2\n")
+                           << Qt::RightToolBarArea;
+    QTest::newRow("bottom") << QByteArray("Toolbar1\\Rev=2000\nToolbar1\\DockedTo=Dock4\n")
+                            << Qt::BottomToolBarArea;
+    QTest::newRow("other revision") << QByteArray("Toolbar1\\Rev=1999\nToolbar1\\DockedTo=Dock4\n")
+                                    << Qt::TopToolBarArea;
+    QTest::newRow("floating, no place stored")
+        << QByteArray("Toolbar1\\Rev=2000\nToolbar1\\DockedTo=+\nToolbar1\\FloatLeft=9000\n")
+        << Qt::TopToolBarArea;
+}
+
+void TestPreferencesWindow::toolbarFromStoredDock()
+{
+    QFETCH(QByteArray, values);
+    QFETCH(Qt::ToolBarArea, area);
+    writeConf("[Toolbars]\n" + values);
+    m_window = openWindow();
+    QCOMPARE(m_window->toolBarArea(m_window->toolBar()), area);
+    QVERIFY(!m_window->toolBar()->isFloating());
+    QVERIFY(m_window->toolBar()->isVisible());
 }
 
 // Stored rectangles against the screens of the test's CTest entry: "Left" 1920x1080 at
