@@ -49,6 +49,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -1285,6 +1286,7 @@ void MainWindow::FormShow()
             m_panes[1]->splitter()->setPosition(m_panes[0]->splitter()->position());
         }
         applyStoredSplitterPositions();
+        scrollSelectedFoldersIntoView();
         // A normal window has its final size now; a maximised one may get it later.
         if (!(windowState() & Qt::WindowMaximized))
             m_pendingPositions.reset();
@@ -1314,8 +1316,10 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     FormResize();
     // A maximised window may get its final size only now; a normal one has it.
     if (m_pendingPositions && m_showStepsDone) {
-        if (windowState() & Qt::WindowMaximized)
+        if (windowState() & Qt::WindowMaximized) {
             applyStoredSplitterPositions();
+            scrollSelectedFoldersIntoView();
+        }
         else if (!(windowState() & Qt::WindowMinimized))
             m_pendingPositions.reset();
     }
@@ -1562,6 +1566,14 @@ void MainWindow::applyStoredSplitterPositions()
         m_panes[0]->splitter()->setPosition(stored[1]);
     m_panes[1]->splitter()->setPosition(stored[2] >= 0 ? stored[2] : m_panes[0]->splitter()->position());
     layoutPaneHeaders();
+}
+
+void MainWindow::scrollSelectedFoldersIntoView()
+{
+    // The trees' heights change with the splitters: where the stored folders were
+    // selected they may now lie below the visible part.
+    for (SyncPane *p : m_panes)
+        p->tree()->scrollTo(p->tree()->currentIndex());
 }
 
 Preferences MainWindow::gatherPreferences() const

@@ -235,6 +235,7 @@ private:
     void loadStartSettingsFile();
     void startMediaMonitor();
     void applyStoredSplitterPositions();
+    void scrollSelectedFoldersIntoView();
     void rebuildRecentMenu();
     void ebInitialSynChange();
     void ReadExplorerColours();

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeView>
 #include <QWindow>
 
 #include <functional>
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void brokenValues();
     void badResetArchiveLeavesSelectedUnread();
     void quitAfterRunWritesNothing();
+    void storedFoldersScrolledIntoView_data();
+    void storedFoldersScrolledIntoView();
     void panePathThatIsNotUtf8_data();
     void panePathThatIsNotUtf8();
     void recentFiles();
@@ -548,6 +551,32 @@ void TestPreferencesWindow::quitAfterRunWritesNothing()
 
 // The preferences hold text: a folder name that is not UTF-8 would come back as
 // another path, so it is stored as "" and the next start shows no folder there.
+void TestPreferencesWindow::storedFoldersScrolledIntoView_data()
+{
+    QTest::addColumn<QByteArray>("window");
+    QTest::newRow("normal") << QByteArray("Left=10\nTop=10\nWidth=1000\nHeight=600\n");
+    QTest::newRow("maximised") << QByteArray("Left=10\nTop=10\nWidth=1000\nHeight=600\nState=2\n");
+}
+
+// The stored folders are selected in the trees and shown where the panes end up.
+void TestPreferencesWindow::storedFoldersScrolledIntoView()
+{
+    QFETCH(QByteArray, window);
+    TreeFixture tree;
+    for (int i = 0; i < 80; ++i)
+        QVERIFY(tree.folder("f" + QByteArray::number(100 + i)));
+    const QByteArray deep = tree.path("f175");
+    writeConf("[General]\nPath1=" + deep + "\nPath2=" + deep + "\nPosition2=60\nPosition3=120\n[Window]\n" + window);
+    m_window = openWindow();
+    if (window.contains("State=2"))
+        QTRY_VERIFY(m_window->windowState() & Qt::WindowMaximized);
+    for (auto side : {SyncWindow::Side::Left, SyncWindow::Side::Right}) {
+        QTreeView *view = m_window->pane(side)->tree();
+        QCOMPARE(m_window->pane(side)->folder(), deep);
+        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+    }
+}
+
 void TestPreferencesWindow::panePathThatIsNotUtf8_data()
 {
     QTest::addColumn<QByteArray>("name");
