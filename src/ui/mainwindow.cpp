@@ -1144,6 +1144,7 @@ void MainWindow::postDeferredNotice(int messageId, NoticeType type)
             return;
         QPointer<QMessageBox> box = MessageBox::create(
             this, MessageTable::text(messageId), type == NoticeType::Error ? QMessageBox::Critical : QMessageBox::Warning);
+        box->setWindowTitle(type == NoticeType::Error ? u"Fehler"_s : u"Warnung"_s);
         m_pendingNotice = box;
         box->exec();
         delete box;

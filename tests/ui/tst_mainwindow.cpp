@@ -78,6 +78,7 @@ public:
         m_timer.start();
     }
     QStringList texts;
+    QStringList titles;
     int pending() const { return int(m_answers.size()); }
 
 private:
@@ -91,6 +92,7 @@ private:
             return;
         m_last = box;
         texts << box->text();
+        titles << box->windowTitle();
         button->click();
     }
     QStringList m_answers;
@@ -434,6 +436,7 @@ void TestMainWindow::loadErrorNoticeComesAfterTheLoader()
     QVERIFY(answers.texts.isEmpty()); // nothing was shown while the loader ran
     QTRY_COMPARE(shown.size(), 1);
     QCOMPARE(answers.texts, QStringList{MessageTable::text(1046)});
+    QCOMPARE(answers.titles, QStringList{u"Fehler"_s});
 }
 
 void TestMainWindow::keysAndToolbar()

@@ -787,10 +787,12 @@ void TestPreferencesWindow::mediaArrivalClosesTheWarning()
     TmpfsMounts mounts;
     bool mounted = false;
     bool refused = false;
+    QString title;
     QTimer mountWhenShown;
     connect(&mountWhenShown, &QTimer::timeout, this, [&] {
         if (mounted || refused || !m_window->pendingNotice() || !m_window->pendingNotice()->isVisible())
             return;
+        title = m_window->pendingNotice()->windowTitle();
         mounted = mounts.mount(point) && QDir().mkpath(QString::fromUtf8(point + "/data"));
         refused = !mounted;
         if (refused)
@@ -803,6 +805,7 @@ void TestPreferencesWindow::mediaArrivalClosesTheWarning()
         QSKIP("mounting a tmpfs is refused here");
     QVERIFY(mounted);
     QCOMPARE(shown.first().first().toInt(), 1045);
+    QCOMPARE(title, u"Warnung"_s);
     QVERIFY(!m_window->pendingNotice());
     QCOMPARE(m_window->leftFolder(), point + "/data");
     QVERIFY(m_window->options().Files); // the file's value is back
