@@ -416,6 +416,11 @@ void MainWindow::createToolBar()
     m_initialSyn->setForbiddenKeys(u"<>\"|*?"_s);
     m_initialSyn->setToolTip(HintInitialSyn);
     m_initialSynAction = m_toolBar->addWidget(m_initialSyn);
+    // Docked at a side, the box sets the toolbar's width: narrower there, so the
+    // options panel keeps its room.
+    connect(m_toolBar, &QToolBar::orientationChanged, m_initialSyn, [this](Qt::Orientation orientation) {
+        m_initialSyn->setFixedWidth(orientation == Qt::Vertical ? 160 : 283);
+    });
     m_toolBar->addSeparator();
     m_toolBar->addAction(action(u"BtnExpert"_s));
     m_toolBar->addSeparator();

@@ -7,6 +7,7 @@
 #include "vxedit.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
@@ -452,6 +453,13 @@ void OptionsPanel::fitControls()
         }
         control->resize(size);
     }
+    // The narrowest panel where the right-hand controls, which follow the width, still
+    // keep clear of the fixed ones (a toolbar docked at the side leaves less room).
+    const auto right = [](const QWidget *control) { return control->x() + control->width(); };
+    const int topRow = right(m_cbOneHour) + 5 + m_label1->width() + 5 + m_btnUpDown->width() + 5;
+    const int leftHalf = qMax(right(m_cbOverwrite), right(m_cbAllFiAttr)) + 5;
+    const int rightHalf = qMax(130 + m_cbFolderCreate->width(), 275 + m_cbAllFoAttr->width()) + 5;
+    setMinimumWidth(std::max({topRow, right(m_cbStopAfterDelEver) + 5, 2 * leftHalf, 2 * rightHalf}));
     layoutForWidth(width());
 }
 

@@ -444,8 +444,11 @@ void TestMainWindow::keysAndToolbar()
     QToolBar *bar = m_window->toolBar();
     m_window->addToolBar(Qt::LeftToolBarArea, bar);
     QCOMPARE(m_window->toolBarArea(bar), Qt::LeftToolBarArea);
+    auto *startSyn = m_window->findChild<QWidget *>(u"ebInitialSyn"_s);
+    QVERIFY(startSyn && startSyn->width() < 200); // a side toolbar stays narrow
     QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(m_window->toolBarArea(bar), Qt::TopToolBarArea);
+    QCOMPARE(startSyn->width(), 283);
     QVERIFY(bar->isVisible());
     // The user cannot hide the toolbar.
     QVERIFY(!bar->toggleViewAction()->isVisible());

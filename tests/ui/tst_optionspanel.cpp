@@ -98,6 +98,7 @@ private Q_SLOTS:
     void controlsAsDesigned_data();
     void controlsAsDesigned();
     void hintsKeepTheirLines();
+    void captionsFitTheirRows_data();
     void captionsFitTheirRows();
     void fontsFollowTheWindow();
 
@@ -282,9 +283,21 @@ void TestOptionsPanel::hintsKeepTheirLines()
 
 // With the desktop's sans at 8 pt every caption is shown whole and ends before the
 // next control of its row.
+void TestOptionsPanel::captionsFitTheirRows_data()
+{
+    QTest::addColumn<bool>("narrowest");
+    QTest::newRow("as designed") << false;
+    QTest::newRow("at its minimum width") << true;
+}
+
 void TestOptionsPanel::captionsFitTheirRows()
 {
+    QFETCH(bool, narrowest);
     Harness h;
+    if (narrowest) {
+        QVERIFY(h.panel->minimumWidth() > 700);
+        h.panel->resize(h.panel->minimumWidth(), h.panel->height());
+    }
     auto label = [&h](const char *edit) -> QWidget * {
         return h.get<VxEdit>(QString::fromLatin1(edit))->label();
     };
