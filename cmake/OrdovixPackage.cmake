@@ -1,7 +1,8 @@
 # The Debian package: `cpack -G DEB` in the build folder makes ordovix_4.6.0_amd64.deb
 # from what `cmake --install` installs, with /usr as prefix. Its dependencies are
 # found from the binary (dpkg-shlibdeps), so it asks only for Debian's own packages.
-# No maintainer scripts: installing touches nothing but the package's files.
+# No maintainer scripts (tools/check-install.sh checks it): installing touches nothing
+# but the package's files, and `apt-get remove` leaves no trace in dpkg's records.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ordovix)

@@ -56,7 +56,7 @@ only_below_prefix() { # the install wrote nothing outside DESTDIR/usr
   find "$dest" -mindepth 1 -maxdepth 1 ! -name usr | { ! grep .; }
 }
 
-package_is_clean() { # name, fields, files only below /usr, no maintainer scripts
+package_is_clean() { # name, fields, files only below /usr, nothing but control and md5sums
   local deb out field files scripts
   out=$(cd "$build" && cpack -G DEB -B "$work/package" 2>&1) || { echo "$out"; return 1; }
   deb=$(ls "$work/package"/*.deb) || return 1
@@ -66,15 +66,12 @@ package_is_clean() { # name, fields, files only below /usr, no maintainer script
   done
   files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -e '^\./usr/' -e '^\./$')
   [ -z "$files" ] || { echo "outside /usr: $files"; return 1; }
-  # The only scripts allowed are CPack's ldconfig calls for the window library; nothing
-  # may touch user files.
+  # No maintainer scripts and no conffiles: nothing runs as root beyond unpacking, and
+  # dpkg forgets the package on `apt-get remove` (a postrm, even CPack's ldconfig call
+  # for a library below /usr/lib, would keep it registered as "rc" with its file list).
   mkdir -p "$work/control" && dpkg-deb -e "$deb" "$work/control"
-  scripts=$(cd "$work/control" && ls | grep -E '(inst|rm|config|triggers)$')
-  for s in $scripts; do
-    if grep -v -E '^\s*(#.*|set -e|ldconfig|if .*|then|fi|)\s*$' "$work/control/$s" | grep -q .; then
-      echo "maintainer script does more than ldconfig: $s"; return 1
-    fi
-  done
+  scripts=$(cd "$work/control" && ls | grep -v -x -e control -e md5sums)
+  [ -z "$scripts" ] || { echo "control files besides control and md5sums: $scripts"; return 1; }
 }
 
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null || { echo "FAIL install"; exit 1; }

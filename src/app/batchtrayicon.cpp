@@ -8,9 +8,12 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int FrameCount = 8;
 constexpr int FrameSize = 32;
+constexpr int BadgeSize = 22;
 }
 
 std::unique_ptr<BatchTrayIcon> BatchTrayIcon::createIfAvailable(std::function<void()> stopRun)
@@ -91,29 +94,37 @@ bool BatchTrayIcon::askWithMessageBox(const QString &caption, const QString &tex
 
 QList<QIcon> BatchTrayIcon::frames()
 {
+    // The program's icon, so the notification area shows whose run it is, with a
+    // turning badge over its lower left arrow for the run under way.
+    const QPixmap base(u":/icons/ordovix-%1.png"_s.arg(FrameSize));
     QList<QIcon> result;
     for (int frame = 0; frame < FrameCount; ++frame) {
         QPixmap pixmap(FrameSize, FrameSize);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
+        painter.drawPixmap(0, 0, base);
+
+        // The badge is drawn on a 32 unit grid and scaled into its corner.
+        painter.translate(BadgeSize / 2.0, FrameSize - BadgeSize / 2.0);
+        painter.scale(BadgeSize / 32.0, BadgeSize / 32.0);
+        painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
-        painter.drawEllipse(QRectF(1, 1, FrameSize - 2, FrameSize - 2));
+        painter.drawEllipse(QRectF(-15.25, -15.25, 30.5, 30.5));
 
         // Two arrow halves chasing each other round the centre.
-        painter.translate(FrameSize / 2.0, FrameSize / 2.0);
         // The picture repeats after half a turn, so eight steps cover that half.
         painter.rotate(-frame * 180.0 / FrameCount); // the way the arrows point
         const QRectF arc(-9, -9, 18, 18);
-        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
+        // Thick strokes: the notification area shows the picture at 16 to 24 pixels.
+        painter.setPen(QPen(Qt::white, 4.5, Qt::SolidLine, Qt::FlatCap));
         painter.setBrush(Qt::NoBrush);
         for (int half = 0; half < 2; ++half) {
             painter.drawArc(arc, 20 * 16, 130 * 16);
             QPainterPath head;
-            head.moveTo(-13.5, -3.0);
-            head.lineTo(-4.5, -3.0);
-            head.lineTo(-9.0, 3.5);
+            head.moveTo(-15.0, -3.0);
+            head.lineTo(-3.0, -3.0);
+            head.lineTo(-9.0, 5.0);
             head.closeSubpath();
             painter.save();
             painter.setPen(Qt::NoPen);

@@ -43,7 +43,7 @@ public:
     int iconIndex() const { return m_index; }
     QSystemTrayIcon &systemTrayIcon() { return m_icon; }
 
-    // The animation's pictures, drawn here: two sync arrows turning round.
+    // The animation's pictures: the program's icon with a badge of two arrows turning round.
     static QList<QIcon> frames();
 
 private:

@@ -11,6 +11,7 @@ class TestBatchTrayIcon : public QObject
 
 private Q_SLOTS:
     void framesAreDistinctPictures();
+    void framesShowTheProgramIcon();
     void animationCycles();
     void clickAnsweredNoResumes();
     void everyClickAsksAndYesStops_data();
@@ -29,6 +30,22 @@ void TestBatchTrayIcon::framesAreDistinctPictures()
         seen.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
     }
     QCOMPARE(seen.size(), frames.size());
+}
+
+void TestBatchTrayIcon::framesShowTheProgramIcon()
+{
+    // The icon is a resource of the window part; without it the tray shows a bare badge.
+    const QImage program = QImage(u":/icons/ordovix-32.png"_s).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(!program.isNull());
+    for (const QIcon &icon : BatchTrayIcon::frames()) {
+        const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(image.size(), program.size());
+        // Away from the badge in the lower left corner, the picture is the icon's.
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (x >= 24 || y < 8)
+                    QCOMPARE(image.pixel(x, y), program.pixel(x, y));
+    }
 }
 
 void TestBatchTrayIcon::animationCycles()
