@@ -423,24 +423,30 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
         }
         m_ctx.window.processEvents();
     };
-    // The copy gets its attributes and time before it takes the target's name.
+    // The copy gets its attributes and time before it takes the target's name, from
+    // the source as the copy finds it open: no look at the source beforehand.
     FileSystem::Info source;
-    const bool known = m_fs.info(file, source, o.CopyAttributes ? FileSystem::WithAttributes
-                                                                : FileSystem::WithoutAttributes);
     FileSystem::CopyDetails details;
-    details.attributes = attributesForCopy(known, source.attributes);
-    // FAT keeps even seconds only, and Linux cuts an odd one down: the copy would look
-    // older than its source on every later run. The rounded-up time FAT keeps exactly.
-    if (known && state.TargetIsFat && !state.SourceIsFat) {
-        qint64 time = source.lastWriteTime;
-        RoundUpToFatTime(time);
-        details.lastWriteTime = time;
-    }
+    details.attributes = attributesForCopy(false, 0);
+    details.withSourceAttributes = o.CopyAttributes;
+    details.sourceSeen = &source;
+    const bool roundUp = state.TargetIsFat && !state.SourceIsFat;
+    details.fromSource = [this, roundUp](const FileSystem::Info &seen, FileSystem::CopyDetails &own) {
+        own.attributes = attributesForCopy(true, seen.attributes);
+        // FAT keeps even seconds only, and Linux cuts an odd one down: the copy would
+        // look older than its source on every later run. The rounded-up time FAT keeps
+        // exactly.
+        if (roundUp) {
+            qint64 time = seen.lastWriteTime;
+            RoundUpToFatTime(time);
+            own.lastWriteTime = time;
+        }
+    };
     const bool ok = m_fs.copyFile(file, target, progress, &state.CopyCancel, details);
     const int error = m_fs.lastError();
 
     if (ok) {
-        bytes = known ? double(source.size) : 0;
+        bytes = source.kind != FileSystem::Kind::None ? double(source.size) : 0;
         ++stats.FilesSynced;
         if (action == EntryLines::CreateAction)
             ++stats.FilesCreated;

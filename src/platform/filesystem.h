@@ -135,11 +135,22 @@ public:
     // What a copy gets besides its data.
     struct CopyDetails
     {
+        CopyDetails(); // out of line: a default argument below needs it before the class is complete
         // R, A and S as setAttributes applies them, set on the new file before it
         // takes the target's name. None: the source's write bits and no A/S.
         std::optional<quint32> attributes;
         // The last-write time in FILETIME units. None: the source's, to the nanosecond.
         std::optional<qint64> lastWriteTime;
+        // Called once with what the source tells when the copy has it open (a link:
+        // when it has looked at it), before anything is written: kind, size, time,
+        // mode, owner, device and inode, and the attribute word when
+        // `withSourceAttributes` (A/S read through the open file). It may set the two
+        // fields above from it, so that the caller need not look at the source first.
+        std::function<void(const Info &source, CopyDetails &details)> fromSource;
+        bool withSourceAttributes = false;
+        // When not null: gets what the source told (as passed to fromSource), kind
+        // None when the copy failed before it could look.
+        Info *sourceSeen = nullptr;
     };
 
     // Copies one file (or recreates one link) to `target`, replacing an existing
@@ -282,3 +293,5 @@ protected:
 private:
     int m_lastError = 0;
 };
+
+inline FileSystem::CopyDetails::CopyDetails() = default;

@@ -104,19 +104,20 @@ QByteArray dosAttribText(quint32 value)
 // Reads the value of user.DOSATTRIB. Returns 0 (with `present` false when there is
 // none or the file system has no user xattrs) or an errno. `follow`: the path is
 // /proc's link to the open entry, which must be followed (the entry is no link).
-int readDosAttrib(const QByteArray &path, bool &present, quint32 &value, bool follow = false)
+// `get` reads the value into a buffer as getxattr does.
+template<typename Get>
+int readDosAttribWith(const Get &get, bool &present, quint32 &value)
 {
-    const auto get = follow ? ::getxattr : ::lgetxattr;
     present = false;
     value = 0;
     char buffer[256];
-    ssize_t n = get(path.constData(), DosAttribXattr, buffer, sizeof buffer - 1);
+    ssize_t n = get(buffer, sizeof buffer - 1);
     QByteArray big;
     if (n < 0 && errno == ERANGE) {
-        const ssize_t size = get(path.constData(), DosAttribXattr, nullptr, 0);
+        const ssize_t size = get(nullptr, 0);
         if (size >= 0) {
             big.resize(size + 1);
-            n = get(path.constData(), DosAttribXattr, big.data(), size_t(size));
+            n = get(big.data(), size_t(size));
         }
     }
     if (n < 0)
@@ -141,6 +142,42 @@ int readDosAttrib(const QByteArray &path, bool &present, quint32 &value, bool fo
         }
     }
     return 0;
+}
+
+int readDosAttrib(const QByteArray &path, bool &present, quint32 &value, bool follow = false)
+{
+    const auto get = follow ? ::getxattr : ::lgetxattr;
+    return readDosAttribWith([&](char *buffer, size_t size) { return get(path.constData(), DosAttribXattr, buffer, size); },
+                             present, value);
+}
+
+// The same of an open file.
+int readDosAttribOf(int fd, bool &present, quint32 &value)
+{
+    return readDosAttribWith([fd](char *buffer, size_t size) { return ::fgetxattr(fd, DosAttribXattr, buffer, size); },
+                             present, value);
+}
+
+// What a stat of an entry tells, as info() gives it (no mount id); the attribute word
+// from the mode and the name only.
+FileSystem::Info infoOfStat(const struct stat &st, const QByteArray &path)
+{
+    FileSystem::Info info;
+    info.kind = kindOfMode(st.st_mode);
+    info.size = qint64(st.st_size);
+    info.lastWriteTime = FileSystem::fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    info.permissions = st.st_mode & 07777;
+    info.owner = st.st_uid;
+    info.group = st.st_gid;
+    info.device = st.st_dev;
+    info.inode = st.st_ino;
+    if (info.kind == FileSystem::Kind::Folder)
+        info.attributes |= FileSystem::Directory;
+    if (info.kind != FileSystem::Kind::Link && !(st.st_mode & S_IWUSR))
+        info.attributes |= FileSystem::ReadOnly;
+    if (FileSystem::fileName(path).startsWith('.'))
+        info.attributes |= FileSystem::Hidden;
+    return info;
 }
 
 QByteArray tempName()
@@ -631,18 +668,26 @@ bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &targe
     const Where w = where(source);
     if (w.error)
         return fail(w.error);
-    struct statx sx;
-    if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &sx) != 0)
+    if (details.sourceSeen)
+        *details.sourceSeen = Info();
+    // Looked at before it is opened: a fifo or device is never opened.
+    struct stat st;
+    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     int error;
-    if (S_ISLNK(sx.stx_mode)) {
-        struct timespec time = {time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)};
-        if (details.lastWriteTime)
-            time = timespecOf(*details.lastWriteTime);
+    if (S_ISLNK(st.st_mode)) {
+        const Info seen = infoOfStat(st, source);
+        CopyDetails own;
+        own.lastWriteTime = details.lastWriteTime;
+        if (details.fromSource)
+            details.fromSource(seen, own);
+        if (details.sourceSeen)
+            *details.sourceSeen = seen;
+        const struct timespec time = own.lastWriteTime ? timespecOf(*own.lastWriteTime) : st.st_mtim;
         error = copyLink(source, target, time, progress, cancel);
-    } else if (S_ISDIR(sx.stx_mode)) {
+    } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
-    } else if (!S_ISREG(sx.stx_mode)) {
+    } else if (!S_ISREG(st.st_mode)) {
         error = EOPNOTSUPP; // a fifo would block, a device never ends
     } else {
         error = copyRegular(source, target, details, progress, cancel);
@@ -665,11 +710,27 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         return errno;
     if (!S_ISREG(st.st_mode))
         return EOPNOTSUPP;
+    // What the open source tells, handed to the caller, which may take the copy's
+    // attributes and time from it.
+    Info seen = infoOfStat(st, source);
+    if (details.withSourceAttributes) {
+        bool present = false;
+        quint32 dos = 0;
+        if (readDosAttribOf(in.get(), present, dos) == 0)
+            seen.attributes |= dos & XattrBits;
+    }
+    CopyDetails own;
+    own.attributes = details.attributes;
+    own.lastWriteTime = details.lastWriteTime;
+    if (details.fromSource)
+        details.fromSource(seen, own);
+    if (details.sourceSeen)
+        *details.sourceSeen = seen;
     // The target's mode follows the source's rwx bits; set-id bits are never copied.
     // R of the attributes takes the write bits away or gives the owner's back.
     mode_t mode = st.st_mode & 0777;
-    if (details.attributes)
-        mode = (*details.attributes & ReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
+    if (own.attributes)
+        mode = (*own.attributes & ReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
 
     const Where to = where(target);
     if (to.error)
@@ -691,7 +752,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         Fd out(::openat(to.folder, folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                         createMode));
         if (out.get() >= 0) {
-            if (const int error = fillCopy(in.get(), out.get(), st, mode, details, progress, cancel))
+            if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel))
                 return error; // the unnamed file goes with its descriptor
             int error = linkUnnamed(out.get(), to.folder, to.name);
             if (!error) {
@@ -733,7 +794,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     // Held until the file has its final name, so that a run cleaning up after a crash
     // (removeStaleTemporary) leaves it alone. A fresh file: nobody else can hold it.
     ::flock(out.get(), LOCK_EX | LOCK_NB);
-    if (const int error = fillCopy(in.get(), out.get(), st, mode, details, progress, cancel)) {
+    if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel)) {
         ::unlinkat(to.folder, temp.constData(), 0);
         return error;
     }
