@@ -2,6 +2,7 @@
 
 #include "headlesswindow.h"
 #include "localfilesystem.h"
+#include "lookahead.h"
 #include "memorysettingstarget.h"
 #include "messagetable.h"
 #include "settingsfile.h"
@@ -27,6 +28,7 @@ BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
     m_window->setTimerHandler([this] { m_engine->Timer1Timer(); });
     // No one sees the status panels of a batch run.
     m_window->setShowsStatusTexts(false);
+    m_engine->context().threads = Lookahead::configuredThreads();
 }
 
 BatchRun::~BatchRun() = default;

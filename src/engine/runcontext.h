@@ -25,6 +25,10 @@ struct RunContext
     // sets it to RunSync without a sending button. Unset, the step stops the run itself
     // by setting RunMode 0 and CopyCancel.
     std::function<void()> requestStop;
+    // Threads looking at the file system during a pass, the pass's own included: 1 is
+    // the pass alone; more let workers look ahead into the next folders (Lookahead).
+    // The program sets it (ORDOVIX_THREADS); results are the same either way.
+    int threads = 1;
 
     const SyncOptions &options() const { return window.options(); }
     bool running() const { return state.RunMode != RunState::Idle; }

@@ -1,5 +1,6 @@
 #include "syncpass.h"
 
+#include "lookahead.h"
 #include "messagetable.h"
 #include "runcontext.h"
 #include "syncoptions.h"
@@ -50,6 +51,8 @@ SyncPass::SyncPass(RunContext &context)
                              [&context] { return context.options().NoProtokoll; }))
 {
 }
+
+SyncPass::~SyncPass() = default;
 
 void SyncPass::run(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot)
 {
@@ -108,6 +111,7 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
 
     // While the walk lasts, entries are looked up inside their folders, not by path.
     m_fs.keepFoldersOpen(true);
+    startLookahead(sourceEntries, targetRoot);
     for (const FileListEntry &entry : sourceEntries) {
         if (!m_ctx.running())
             break;
@@ -131,9 +135,38 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
         }
     }
 
+    m_lookahead.reset();
     m_fs.keepFoldersOpen(false);
     m_filter.reset();
     m_haveRootIdentity = false;
+}
+
+void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot)
+{
+    if (m_ctx.threads <= 1 || sourceEntries.empty())
+        return;
+    const QByteArray sourceRoot = m_ctx.window.selectedFolder(
+        m_ctx.state.Phase == RunState::SyncRightToLeft ? SyncWindow::Side::Right : SyncWindow::Side::Left);
+    const QByteArray source = m_fs.canonicalPath(sourceRoot);
+    const QByteArray target = m_fs.canonicalPath(targetRoot);
+    const auto within = [](const QByteArray &inner, const QByteArray &outer) {
+        return inner == outer || outer == "/" || inner.startsWith(outer + '/');
+    };
+    if (source.isEmpty() || target.isEmpty() || within(source, target) || within(target, source))
+        return;
+    // A mount inside the source may show the target (a bind mount) under another name.
+    const QList<QByteArray> mounts = m_fs.mountPointsWithin(source);
+    if (!mounts.isEmpty() || m_fs.lastError() != 0)
+        return;
+    std::unique_ptr<FolderScanner> scanner = m_fs.folderScanner();
+    if (!scanner)
+        return;
+    m_lookahead = std::make_unique<Lookahead>(std::move(scanner), m_ctx.threads - 1);
+    const SyncOptions &o = m_ctx.options();
+    for (const FileListEntry &entry : sourceEntries) {
+        if (entry.isFolder && entry.isFileSystem && !entry.path.isEmpty() && (!o.Selected || entry.selected))
+            m_lookahead->announce(entry.path, FileSystem::joinPath(targetRoot, FileSystem::fileName(entry.path)));
+    }
 }
 
 void SyncPass::replay()
@@ -253,6 +286,29 @@ bool SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
 void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFolder)
 {
     m_ctx.window.processEvents();
+    // Looked into ahead by a worker: the same entries in the same order, each with what
+    // was seen of it on both sides. A folder that could not be listed that way is
+    // listed here, so that its error is this thread's.
+    const std::shared_ptr<const FolderScanner::Look> look = m_lookahead ? m_lookahead->take(source) : nullptr;
+    if (look && look->error == 0) {
+        for (const FolderScanner::Item &item : look->items) {
+            const FileSystem::Entry &entry = item.entry;
+            if (m_ctx.isForeignEntry(source, targetFolder, entry.name, entry.kind))
+                continue;
+            const QByteArray path = FileSystem::joinPath(source, entry.name);
+            if (entry.kind == FileSystem::Kind::Folder) {
+                WalkFolder(path, targetFolder, false, false);
+            } else {
+                double bytes = 0;
+                if (syncFile(path, targetFolder, 0, false, entry.kind, bytes, &item))
+                    m_ctx.stats.BytesCopied += bytes;
+            }
+            if (!m_ctx.running())
+                break;
+        }
+        return;
+    }
+
     QList<FileSystem::Entry> entries;
     if (!m_fs.listFolder(source, entries)) {
         folderUnreadable(source, m_fs.lastError());
@@ -301,7 +357,7 @@ bool SyncPass::SyncFile(const QByteArray &file, const QByteArray &targetFolder, 
 }
 
 bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, int manualAction,
-                        bool topLevel, FileSystem::Kind kind, double &bytes)
+                        bool topLevel, FileSystem::Kind kind, double &bytes, const FolderScanner::Item *ahead)
 {
     RunStatistics &stats = m_ctx.stats;
     const SyncOptions &o = m_ctx.options();
@@ -335,6 +391,9 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
         toCopy = true;
         if (!m_fs.folderExists(targetFolder))
             WalkFolder(targetFolder, targetFolder, true, true);
+    } else if (ahead && ahead->sourceError == 0 && (ahead->targetError == 0 || ahead->targetError == ENOENT)
+               && !(isFileLike(ahead->target.kind) ? o.Overwrite && newerAhead(*ahead) : o.Files)) {
+        // Seen ahead: nothing to do (no line, no row, nothing counted but the look).
     } else {
         FileSystem::Info existing;
         m_fs.info(target, existing, FileSystem::WithoutAttributes);
@@ -392,7 +451,18 @@ bool SyncPass::sourceIsNewer(const QByteArray &file, qint64 targetTime)
     if (!m_fs.info(file, source, FileSystem::WithoutAttributes)
         || source.kind == FileSystem::Kind::Folder)
         return false;
-    qint64 s = source.lastWriteTime;
+    return isNewer(source.lastWriteTime, targetTime);
+}
+
+bool SyncPass::newerAhead(const FolderScanner::Item &ahead) const
+{
+    return ahead.source.kind != FileSystem::Kind::Folder
+           && isNewer(ahead.source.lastWriteTime, ahead.target.lastWriteTime);
+}
+
+bool SyncPass::isNewer(qint64 sourceTime, qint64 targetTime) const
+{
+    qint64 s = sourceTime;
     qint64 t = targetTime;
     const RunState &state = m_ctx.state;
     if (state.TargetIsFat && !state.SourceIsFat)

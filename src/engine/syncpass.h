@@ -3,13 +3,16 @@
 #include "entrylines.h"
 #include "filelistentry.h"
 #include "filesystem.h"
+#include "folderscanner.h"
 #include "itemfilter.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class Lookahead;
 struct RunContext;
 
 // One direction of a run: hands every folder of the source list to the folder step
@@ -27,6 +30,7 @@ class SyncPass
 {
 public:
     explicit SyncPass(RunContext &context);
+    ~SyncPass();
     SyncPass(const SyncPass &) = delete;
     SyncPass &operator=(const SyncPass &) = delete;
 
@@ -65,11 +69,22 @@ private:
     void replay();
     // The file step with what the caller already knows of the source: its kind from
     // the enumeration (None: unknown). `bytes` gets the size to add to BytesCopied.
+    // `ahead`: the entry as a worker saw it on both sides (may be null). It may only
+    // tell that there is nothing to do; whatever is to be done is decided again on a
+    // look taken now, as with one thread.
     bool syncFile(const QByteArray &file, const QByteArray &targetFolder, int manualAction,
-                  bool topLevel, FileSystem::Kind kind, double &bytes);
+                  bool topLevel, FileSystem::Kind kind, double &bytes,
+                  const FolderScanner::Item *ahead = nullptr);
+    // True when the source seen ahead is newer than the target seen ahead.
+    bool newerAhead(const FolderScanner::Item &ahead) const;
+    // Worker threads for this pass, when the context asks for them and the two trees
+    // are apart (one inside the other, or a mount inside the source, and the pass's own
+    // writes could change folders not walked yet).
+    void startLookahead(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot);
     bool copy(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder,
               int action, double &bytes);
     bool sourceIsNewer(const QByteArray &file, qint64 targetTime);
+    bool isNewer(qint64 sourceTime, qint64 targetTime) const;
     // True when the folder was created (a test run only lists it).
     bool createFolder(const QByteArray &source, const QByteArray &folder, bool ownAttributes);
     void walkEntries(const QByteArray &source, const QByteArray &targetFolder);
@@ -83,6 +98,7 @@ private:
     FileSystem &m_fs;
     EntryLines m_lines;
     std::optional<ItemFilter> m_filter; // only during a normal pass
+    std::unique_ptr<Lookahead> m_lookahead; // only during a normal pass, with workers
     bool m_haveRootIdentity = false;
     quint64 m_rootDevice = 0;
     quint64 m_rootInode = 0;

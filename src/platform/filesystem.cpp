@@ -1,5 +1,7 @@
 #include "filesystem.h"
 
+#include "folderscanner.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -161,4 +163,9 @@ QString FileSystem::groupName(quint32 gid)
 {
     const struct group *gr = ::getgrgid(gid);
     return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
+}
+
+std::unique_ptr<FolderScanner> FileSystem::folderScanner()
+{
+    return nullptr;
 }

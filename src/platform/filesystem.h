@@ -8,7 +8,10 @@
 #include <climits>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+
+class FolderScanner;
 
 // Everything the engine asks of the file system, behind virtual calls so that tests
 // can put a subclass in between (a FAT volume, a full disk, a failing call).
@@ -199,6 +202,10 @@ public:
     // (freedesktop.org), part of no tree. `folder` may be named through a link.
     bool isVolumeTrash(const QByteArray &folder, const QByteArray &name);
     static bool isVolumeTrashName(const QByteArray &name);
+
+    // A scanner that looks into folders from other threads, below the roots set now
+    // (see FolderScanner); null where the file system has none.
+    virtual std::unique_ptr<FolderScanner> folderScanner();
 
     // During a walk (on), an implementation may keep the folders it has just looked
     // into open, to find their entries by name instead of by the whole path; off lets

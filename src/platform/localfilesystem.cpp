@@ -1,5 +1,6 @@
 #include "localfilesystem.h"
 
+#include "folderscanner.h"
 #include "mounttable.h"
 #include "trash.h"
 
@@ -233,6 +234,13 @@ int writeAllAt(int fd, const char *data, ssize_t size, off_t offset)
 // errno; what was read before a failure stays in `entries`.
 int readFolder(int fd, QList<FileSystem::Entry> &entries)
 {
+    return LocalFileSystem::readEntries(fd, entries);
+}
+
+} // namespace
+
+int LocalFileSystem::readEntries(int fd, QList<Entry> &entries)
+{
     // getdents64 straight into a buffer: the descriptor stays the caller's.
     alignas(8) char buffer[32768];
     for (;;) {
@@ -268,6 +276,8 @@ int readFolder(int fd, QList<FileSystem::Entry> &entries)
         }
     }
 }
+
+namespace {
 
 // Where an open folder lies. A bind mount shares the device of the file system it
 // shows, so only the mount id tells it from the folder it is mounted in.
@@ -499,19 +509,9 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
     if (w.error)
         return fail(w.error);
     struct statx sx;
-    if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID | STATX_GID | STATX_MNT_ID, &sx) != 0)
+    if (::statx(w.folder, w.name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, InfoMask, &sx) != 0)
         return fail(errno);
-    info.kind = kindOfMode(sx.stx_mode);
-    info.size = qint64(sx.stx_size);
-    info.lastWriteTime = fileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-    info.permissions = sx.stx_mode & 07777;
-    info.owner = sx.stx_uid;
-    info.group = sx.stx_gid;
-    info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    info.inode = sx.stx_ino;
-    info.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
-    info.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    info = infoOfStatx(sx);
     if (detail == WithAttributes) {
         quint32 a = 0;
         if (info.kind == Kind::Folder)
@@ -533,6 +533,27 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
         info.attributes = a;
     }
     return succeed();
+}
+
+FileSystem::Info LocalFileSystem::infoOfStatx(const struct statx &sx)
+{
+    Info info;
+    info.kind = kindOfMode(sx.stx_mode);
+    info.size = qint64(sx.stx_size);
+    info.lastWriteTime = fileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    info.permissions = sx.stx_mode & 07777;
+    info.owner = sx.stx_uid;
+    info.group = sx.stx_gid;
+    info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info.inode = sx.stx_ino;
+    info.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+    info.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return info;
+}
+
+std::unique_ptr<FolderScanner> LocalFileSystem::folderScanner()
+{
+    return std::make_unique<FolderScanner>(m_folders.roots());
 }
 
 bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)

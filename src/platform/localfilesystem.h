@@ -43,6 +43,17 @@ public:
     void setRoots(const QByteArrayList &roots) override { m_folders.setRoots(roots); }
     QByteArrayList roots() const override { return m_folders.roots(); }
 
+    std::unique_ptr<FolderScanner> folderScanner() override;
+
+    // What info() asks statx for.
+    static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID
+                                         | STATX_GID | STATX_MNT_ID;
+    // What a statx of an entry tells, without the attribute word.
+    static Info infoOfStatx(const struct statx &sx);
+    // The entries of the folder open as `fd` (getdents), without "." and "..", in the
+    // order the file system gives them; 0 or the errno.
+    static int readEntries(int fd, QList<Entry> &entries);
+
     // The entry's own modification time with full nanoseconds (for tests and tools;
     // the engine works in FILETIME units).
     bool setModificationTime(const QByteArray &path, qint64 seconds, qint64 nanoseconds);

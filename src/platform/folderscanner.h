@@ -1,0 +1,56 @@
+#pragma once
+
+#include "filesystem.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <atomic>
+#include <vector>
+
+// Looks into folders from any number of threads at once, so that a walk can have the
+// next folders looked at while it works on the current one. It only reads: the
+// entries of a folder in byte order, and for each entry that is no folder what statx
+// tells of it (as FileSystem::info without attributes) and of the entry of the same
+// name in a second folder (the other side). Below the roots it never goes through a
+// link, as FileSystem with roots set does: a folder is opened component by component
+// from its root, none of them followed.
+class FolderScanner
+{
+public:
+    struct Item
+    {
+        FileSystem::Entry entry;  // name and kind as the listing tells
+        FileSystem::Info source;  // not looked at for a folder
+        FileSystem::Info target;  // the entry of the same name in the other folder
+        int sourceError = 0;      // errno of the look at the entry; 0 when it was seen
+        int targetError = 0;      // ENOENT: nothing of that name in the other folder
+    };
+    struct Look
+    {
+        int error = 0; // the folder could not be listed (or the look was cancelled)
+        QList<Item> items;
+    };
+
+    // The roots as absolute paths; each is opened now, as named.
+    explicit FolderScanner(const QByteArrayList &roots);
+    ~FolderScanner();
+    FolderScanner(const FolderScanner &) = delete;
+    FolderScanner &operator=(const FolderScanner &) = delete;
+
+    // Lists `folder` and looks at its entries and their namesakes in `otherFolder`.
+    // Safe to call from several threads at once. `cancel` (may be null), when set,
+    // ends the look early with error ECANCELED.
+    Look scan(const QByteArray &folder, const QByteArray &otherFolder, const std::atomic<bool> *cancel) const;
+
+private:
+    // An open descriptor of the folder (flags for the last step), or -1 with `error`.
+    int open(const QByteArray &folder, int flags, int &error) const;
+
+    struct Root
+    {
+        QByteArray path;
+        int fd = -1;
+    };
+    std::vector<Root> m_roots;
+};
