@@ -386,29 +386,24 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
     const QByteArray target = FileSystem::joinPath(targetFolder, FileSystem::fileName(file));
     int action = 0;
     bool toCopy = false;
+    bool confirmByCopy = false;
     if (manualAction != 0) {
         action = manualAction;
         toCopy = true;
         if (!m_fs.folderExists(targetFolder))
             WalkFolder(targetFolder, targetFolder, true, true);
-    } else if (ahead && ahead->sourceError == 0 && (ahead->targetError == 0 || ahead->targetError == ENOENT)
-               && !(isFileLike(ahead->target.kind) ? o.Overwrite && newerAhead(*ahead) : o.Files)) {
+    } else if (const bool seen = ahead && ahead->sourceError == 0
+                                 && (ahead->targetError == 0 || ahead->targetError == ENOENT);
+               seen && !(isFileLike(ahead->target.kind) ? o.Overwrite && newerAhead(*ahead) : o.Files)) {
         // Seen ahead: nothing to do (no line, no row, nothing counted but the look).
+    } else if (seen && ahead->targetError == ENOENT && !o.Test && !special) {
+        // Seen ahead: missing. The copy itself confirms it, never replacing what may
+        // have come meanwhile; then it is decided afresh below.
+        action = EntryLines::CreateAction;
+        toCopy = true;
+        confirmByCopy = true;
     } else {
-        FileSystem::Info existing;
-        m_fs.info(target, existing, FileSystem::WithoutAttributes);
-        if (isFileLike(existing.kind)) {
-            if (o.Overwrite) {
-                action = EntryLines::UpdateAction;
-                toCopy = sourceIsNewer(file, existing.lastWriteTime);
-            }
-        } else if (o.Files) {
-            // Also when a folder stands there: the copy then fails with its reason.
-            action = EntryLines::CreateAction;
-            toCopy = true;
-        }
-        if (toCopy && o.Test && !special)
-            m_lines.fileCopyTest(action, file, targetFolder);
+        decide(file, target, targetFolder, special, action, toCopy);
     }
 
     if (special) {
@@ -434,7 +429,13 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
             bytes = FileSizeOf(file);
             result = true;
         } else {
-            result = copy(file, target, targetFolder, action, bytes);
+            bool taken = false;
+            result = copy(file, target, targetFolder, action, bytes, confirmByCopy, taken);
+            if (taken) {
+                decide(file, target, targetFolder, special, action, toCopy);
+                if (toCopy && m_ctx.running())
+                    result = copy(file, target, targetFolder, action, bytes, false, taken);
+            }
         }
     }
 
@@ -442,6 +443,26 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
     m_ctx.status.showFileProgress(0);
     m_ctx.status.showSyncCounters();
     return result;
+}
+
+void SyncPass::decide(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder,
+                      bool special, int &action, bool &toCopy)
+{
+    const SyncOptions &o = m_ctx.options();
+    FileSystem::Info existing;
+    m_fs.info(target, existing, FileSystem::WithoutAttributes);
+    if (isFileLike(existing.kind)) {
+        if (o.Overwrite) {
+            action = EntryLines::UpdateAction;
+            toCopy = sourceIsNewer(file, existing.lastWriteTime);
+        }
+    } else if (o.Files) {
+        // Also when a folder stands there: the copy then fails with its reason.
+        action = EntryLines::CreateAction;
+        toCopy = true;
+    }
+    if (toCopy && o.Test && !special)
+        m_lines.fileCopyTest(action, file, targetFolder);
 }
 
 bool SyncPass::sourceIsNewer(const QByteArray &file, qint64 targetTime)
@@ -472,9 +493,10 @@ bool SyncPass::isNewer(qint64 sourceTime, qint64 targetTime) const
     return CompareFileTimes(s, t, m_ctx.options().OneHour) > 0;
 }
 
-bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
-                    const QByteArray &targetFolder, int action, double &bytes)
+bool SyncPass::copy(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder, int action,
+                    double &bytes, bool noReplace, bool &taken)
 {
+    taken = false;
     RunStatistics &stats = m_ctx.stats;
     RunState &state = m_ctx.state;
     const SyncOptions &o = m_ctx.options();
@@ -500,6 +522,7 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
     details.attributes = attributesForCopy(false, 0);
     details.withSourceAttributes = o.CopyAttributes;
     details.sourceSeen = &source;
+    details.noReplace = noReplace;
     const bool roundUp = state.TargetIsFat && !state.SourceIsFat;
     details.fromSource = [this, roundUp](const FileSystem::Info &seen, FileSystem::CopyDetails &own) {
         own.attributes = attributesForCopy(true, seen.attributes);
@@ -514,6 +537,10 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target,
     };
     const bool ok = m_fs.copyFile(file, target, progress, &state.CopyCancel, details);
     const int error = m_fs.lastError();
+    if (!ok && noReplace && error == EEXIST) {
+        taken = true; // the caller decides again; nothing written, nothing said
+        return false;
+    }
 
     if (ok) {
         bytes = source.kind != FileSystem::Kind::None ? double(source.size) : 0;

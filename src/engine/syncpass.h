@@ -81,8 +81,14 @@ private:
     // are apart (one inside the other, or a mount inside the source, and the pass's own
     // writes could change folders not walked yet).
     void startLookahead(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot);
-    bool copy(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder,
-              int action, double &bytes);
+    // The decision with a look taken now: the action, whether to copy, and in a test
+    // run the line that says so.
+    void decide(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder, bool special,
+                int &action, bool &toCopy);
+    // noReplace: only where nothing stands at the target; `taken` says when something
+    // did (nothing written, no line, nothing counted).
+    bool copy(const QByteArray &file, const QByteArray &target, const QByteArray &targetFolder, int action,
+              double &bytes, bool noReplace, bool &taken);
     bool sourceIsNewer(const QByteArray &file, qint64 targetTime);
     bool isNewer(qint64 sourceTime, qint64 targetTime) const;
     // True when the folder was created (a test run only lists it).

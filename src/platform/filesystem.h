@@ -151,6 +151,9 @@ public:
         // fields above from it, so that the caller need not look at the source first.
         std::function<void(const Info &source, CopyDetails &details)> fromSource;
         bool withSourceAttributes = false;
+        // Only where nothing stands at the target yet: when something does (also
+        // something that came meanwhile), the copy fails with EEXIST and leaves it.
+        bool noReplace = false;
         // When not null: gets what the source told (as passed to fromSource), kind
         // None when the copy failed before it could look.
         Info *sourceSeen = nullptr;

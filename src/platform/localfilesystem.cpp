@@ -705,7 +705,7 @@ bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &targe
         if (details.sourceSeen)
             *details.sourceSeen = seen;
         const struct timespec time = own.lastWriteTime ? timespecOf(*own.lastWriteTime) : st.st_mtim;
-        error = copyLink(source, target, time, progress, cancel);
+        error = copyLink(source, target, time, progress, cancel, details.noReplace);
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
@@ -784,6 +784,8 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
                     ::unlinkat(to.folder, to.name, 0);
                 return error;
             }
+            if (error == EEXIST && details.noReplace)
+                return EEXIST; // the unnamed file goes with its descriptor
             if (error == EEXIST) {
                 // Locked before it has a name: a run cleaning up after a crash
                 // (removeStaleTemporary) leaves it alone.
@@ -793,7 +795,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
                     temp = tempBeside(inFolderHandle, target);
                     error = linkUnnamed(out.get(), to.folder, temp.constData());
                 }
-                return error ? error : closeAndRename(out.get(), to.folder, temp, to.name);
+                return error ? error : closeAndRename(out.get(), to.folder, temp, to.name, false);
             }
             if (error != ENOLINK)
                 return error;
@@ -820,7 +822,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         return error;
     }
     // A folder at the target is found by the rename (EISDIR).
-    return closeAndRename(out.release(), to.folder, temp, to.name);
+    return closeAndRename(out.release(), to.folder, temp, to.name, details.noReplace);
 }
 
 int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,
@@ -896,17 +898,32 @@ int LocalFileSystem::linkUnnamed(int fd, int folder, const char *name)
     return error;
 }
 
-int LocalFileSystem::closeAndRename(int fd, int folder, const QByteArray &temp, const char *name)
+int LocalFileSystem::closeAndRename(int fd, int folder, const QByteArray &temp, const char *name, bool noReplace)
 {
     Fd out(fd);
     // The lock belongs to the open file: a second descriptor keeps it past the close.
     const Fd lock(::dup(out.get()));
     int error = out.close();
-    if (!error && ::renameat(folder, temp.constData(), folder, name) != 0)
-        error = errno;
+    if (!error)
+        error = renameTemporary(folder, temp, name, noReplace);
     if (error)
         ::unlinkat(folder, temp.constData(), 0);
     return error;
+}
+
+int LocalFileSystem::renameTemporary(int folder, const QByteArray &temp, const char *name, bool noReplace)
+{
+    if (!noReplace)
+        return ::renameat(folder, temp.constData(), folder, name) == 0 ? 0 : errno;
+    if (::renameat2(folder, temp.constData(), folder, name, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot rename without replacing: a look just before.
+    struct stat st;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(folder, temp.constData(), folder, name) == 0 ? 0 : errno;
 }
 
 int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
@@ -1018,7 +1035,7 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const 
 }
 
 int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target, struct timespec time,
-                              const CopyProgress &progress, const qint32 *cancel)
+                              const CopyProgress &progress, const qint32 *cancel, bool noReplace)
 {
     const Where from = where(source);
     if (from.error)
@@ -1054,8 +1071,8 @@ int LocalFileSystem::copyLink(const QByteArray &source, const QByteArray &target
         if (isCancelled(cancel))
             error = ECANCELED;
     }
-    if (!error && ::renameat(to.folder, temp.constData(), to.folder, to.name) != 0)
-        error = errno;
+    if (!error)
+        error = renameTemporary(to.folder, temp, to.name, noReplace);
     if (error)
         ::unlinkat(to.folder, temp.constData(), 0);
     return error;

@@ -92,7 +92,7 @@ private:
     int copyRegular(const QByteArray &source, const QByteArray &target, const CopyDetails &details,
                     const CopyProgress &progress, const qint32 *cancel);
     int copyLink(const QByteArray &source, const QByteArray &target, struct timespec time,
-                 const CopyProgress &progress, const qint32 *cancel);
+                 const CopyProgress &progress, const qint32 *cancel, bool noReplace);
     int copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
                  const qint32 *cancel);
     // Data, attributes, mode and time of the copy into the open file `out`.
@@ -102,7 +102,10 @@ private:
     // process cannot link unnamed files at all.
     int linkUnnamed(int fd, int folder, const char *name);
     // Closes the written temporary file and renames it over `name`; on failure it goes.
-    static int closeAndRename(int fd, int folder, const QByteArray &temp, const char *name);
+    // noReplace: never over an entry standing at `name` (EEXIST).
+    static int closeAndRename(int fd, int folder, const QByteArray &temp, const char *name, bool noReplace);
+    // Renames `temp` to `name` in `folder`; noReplace: never over an entry there (EEXIST).
+    static int renameTemporary(int folder, const QByteArray &temp, const char *name, bool noReplace);
 
     // (source device, target device) pairs where a reflink failed for want of support.
     QSet<QPair<quint64, quint64>> m_noReflink;
