@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "localfilesystem.h"
+#include "lookahead.h"
 #include "mainwindow.h"
 #include "singleinstance.h"
 
@@ -43,6 +44,7 @@ int InteractiveStart::run()
 
     LocalFileSystem fileSystem;
     MainWindow window(fileSystem);
+    window.engine().context().threads = Lookahead::configuredThreads();
     SingleInstance instance;
     QObject::connect(&instance, &SingleInstance::frontRequested, &window, &MainWindow::bringToFront);
     instance.listen();

@@ -31,8 +31,8 @@ public:
     static constexpr int DefaultThreads = 3;
     static constexpr int MaxThreads = 16;
     // Looks made ahead and not taken yet, at most; items (entries) in them, at most.
-    static constexpr int MaxAhead = 64;
-    static constexpr qsizetype MaxAheadItems = 65536;
+    static constexpr int MaxAhead = 16;
+    static constexpr qsizetype MaxAheadItems = 4096;
 
     Lookahead(std::unique_ptr<FolderScanner> scanner, int workers);
     ~Lookahead(); // lets the workers finish their current look and waits for them
