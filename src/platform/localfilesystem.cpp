@@ -795,7 +795,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
                     temp = tempBeside(inFolderHandle, target);
                     error = linkUnnamed(out.get(), to.folder, temp.constData());
                 }
-                return error ? error : closeAndRename(out.get(), to.folder, temp, to.name, false);
+                return error ? error : closeAndRename(out.release(), to.folder, temp, to.name, false);
             }
             if (error != ENOLINK)
                 return error;
