@@ -290,32 +290,16 @@ void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFol
     // was seen of it on both sides. A folder that could not be listed that way is
     // listed here, so that its error is this thread's.
     const std::shared_ptr<const FolderScanner::Look> look = m_lookahead ? m_lookahead->take(source) : nullptr;
-    if (look && look->error == 0) {
-        for (const FolderScanner::Item &item : look->items) {
-            const FileSystem::Entry &entry = item.entry;
-            if (m_ctx.isForeignEntry(source, targetFolder, entry.name, entry.kind))
-                continue;
-            const QByteArray path = FileSystem::joinPath(source, entry.name);
-            if (entry.kind == FileSystem::Kind::Folder) {
-                WalkFolder(path, targetFolder, false, false);
-            } else {
-                double bytes = 0;
-                if (syncFile(path, targetFolder, 0, false, entry.kind, bytes, &item))
-                    m_ctx.stats.BytesCopied += bytes;
-            }
-            if (!m_ctx.running())
-                break;
-        }
-        return;
-    }
-
     QList<FileSystem::Entry> entries;
-    if (!m_fs.listFolder(source, entries)) {
+    const bool ahead = look && look->error == 0;
+    if (!ahead && !m_fs.listFolder(source, entries)) {
         folderUnreadable(source, m_fs.lastError());
         return;
     }
 
-    for (const FileSystem::Entry &entry : entries) {
+    const qsizetype count = ahead ? look->items.size() : entries.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const FileSystem::Entry &entry = ahead ? look->items.at(i).entry : entries.at(i);
         if (m_ctx.isForeignEntry(source, targetFolder, entry.name, entry.kind))
             continue;
         const QByteArray path = FileSystem::joinPath(source, entry.name);
@@ -323,7 +307,7 @@ void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFol
             WalkFolder(path, targetFolder, false, false);
         } else {
             double bytes = 0;
-            if (syncFile(path, targetFolder, 0, false, entry.kind, bytes))
+            if (syncFile(path, targetFolder, 0, false, entry.kind, bytes, ahead ? &look->items.at(i) : nullptr))
                 m_ctx.stats.BytesCopied += bytes;
         }
         if (!m_ctx.running())
