@@ -26,7 +26,8 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$out"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # A small tree: some of it already in the target, some older there.
-left="$work/Fotos"; right="$work/Sicherung"
+# Under the private home: the trees show it first, with nothing else of the machine.
+left="$HOME/Fotos"; right="$HOME/Sicherung"
 mkdir -p "$left/2024/Urlaub" "$left/2025" "$left/Dokumente" "$right/2024"
 for f in 2024/Urlaub/Strand.jpg 2024/Urlaub/Berge.jpg 2025/Geburtstag.jpg Dokumente/Brief.odt Liste.txt; do
   head -c $((RANDOM % 50000 + 100)) /dev/urandom > "$left/$f"
