@@ -51,6 +51,14 @@ Lookahead::Nodes::iterator Lookahead::nextWaiting()
     return m_nodes.end();
 }
 
+void Lookahead::finish(Nodes::iterator node, std::shared_ptr<FolderScanner::Look> look)
+{
+    node->look = std::move(look);
+    node->state = State::Done;
+    m_aheadItems += node->look->items.size();
+    addChildren(node);
+}
+
 void Lookahead::addChildren(Nodes::iterator node)
 {
     auto at = std::next(node);
@@ -78,10 +86,7 @@ void Lookahead::work()
         // it, and take() waits for a node being looked into.
         auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(source, target, &m_quit));
         lock.lock();
-        node->look = std::move(look);
-        node->state = State::Done;
-        m_aheadItems += node->look->items.size();
-        addChildren(node);
+        finish(node, std::move(look));
         m_done.notify_all();
         m_wake.notify_all();
     }
@@ -117,10 +122,7 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
         lock.unlock();
         auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(node->source, node->target, nullptr));
         lock.lock();
-        node->look = std::move(look);
-        node->state = State::Done;
-        m_aheadItems += node->look->items.size();
-        addChildren(node);
+        finish(node, std::move(look));
     }
     std::shared_ptr<const FolderScanner::Look> look = node->look;
     --m_ahead;

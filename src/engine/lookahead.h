@@ -59,6 +59,8 @@ private:
     using Nodes = std::list<Node>;
 
     void work();
+    // Stores a node's look and queues its subfolders (lock held).
+    void finish(Nodes::iterator node, std::shared_ptr<FolderScanner::Look> look);
     // Adds the subfolders of a finished look right after its node (lock held).
     void addChildren(Nodes::iterator node);
     Nodes::iterator nextWaiting();

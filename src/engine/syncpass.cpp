@@ -149,10 +149,8 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
         m_ctx.state.Phase == RunState::SyncRightToLeft ? SyncWindow::Side::Right : SyncWindow::Side::Left);
     const QByteArray source = m_fs.canonicalPath(sourceRoot);
     const QByteArray target = m_fs.canonicalPath(targetRoot);
-    const auto within = [](const QByteArray &inner, const QByteArray &outer) {
-        return inner == outer || outer == "/" || inner.startsWith(outer + '/');
-    };
-    if (source.isEmpty() || target.isEmpty() || within(source, target) || within(target, source))
+    if (source.isEmpty() || target.isEmpty() || FileSystem::isAtOrBelow(source, target)
+        || FileSystem::isAtOrBelow(target, source))
         return;
     // A mount inside the source may show the target (a bind mount) under another name.
     const QList<QByteArray> mounts = m_fs.mountPointsWithin(source);

@@ -29,10 +29,7 @@ int FolderScanner::open(const QByteArray &folder, int flags, int &error) const
     // The longest root at or above the folder.
     const Root *best = nullptr;
     for (const Root &root : m_roots) {
-        const bool at = folder == root.path;
-        const bool below = folder.size() > root.path.size() && folder.startsWith(root.path)
-                           && (root.path == "/" || folder.at(root.path.size()) == '/');
-        if ((at || below) && (!best || root.path.size() > best->path.size()))
+        if (FileSystem::isAtOrBelow(folder, root.path) && (!best || root.path.size() > best->path.size()))
             best = &root;
     }
     if (!best) {

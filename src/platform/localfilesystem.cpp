@@ -159,6 +159,19 @@ int readDosAttribOf(int fd, bool &present, quint32 &value)
                              present, value);
 }
 
+// The attribute bits that the kind, the mode and the name tell.
+quint32 attributesOfMode(FileSystem::Kind kind, mode_t mode, const QByteArray &path)
+{
+    quint32 a = 0;
+    if (kind == FileSystem::Kind::Folder)
+        a |= FileSystem::Directory;
+    if (kind != FileSystem::Kind::Link && !(mode & S_IWUSR))
+        a |= FileSystem::ReadOnly;
+    if (FileSystem::fileName(path).startsWith('.'))
+        a |= FileSystem::Hidden;
+    return a;
+}
+
 // What a stat of an entry tells, as info() gives it (no mount id); the attribute word
 // from the mode and the name only.
 FileSystem::Info infoOfStat(const struct stat &st, const QByteArray &path)
@@ -172,12 +185,7 @@ FileSystem::Info infoOfStat(const struct stat &st, const QByteArray &path)
     info.group = st.st_gid;
     info.device = st.st_dev;
     info.inode = st.st_ino;
-    if (info.kind == FileSystem::Kind::Folder)
-        info.attributes |= FileSystem::Directory;
-    if (info.kind != FileSystem::Kind::Link && !(st.st_mode & S_IWUSR))
-        info.attributes |= FileSystem::ReadOnly;
-    if (FileSystem::fileName(path).startsWith('.'))
-        info.attributes |= FileSystem::Hidden;
+    info.attributes = attributesOfMode(info.kind, st.st_mode, path);
     return info;
 }
 
@@ -513,13 +521,7 @@ bool LocalFileSystem::info(const QByteArray &path, Info &info, InfoDetail detail
         return fail(errno);
     info = infoOfStatx(sx);
     if (detail == WithAttributes) {
-        quint32 a = 0;
-        if (info.kind == Kind::Folder)
-            a |= Directory;
-        if (info.kind != Kind::Link && !(sx.stx_mode & S_IWUSR))
-            a |= ReadOnly;
-        if (fileName(path).startsWith('.'))
-            a |= Hidden;
+        quint32 a = attributesOfMode(info.kind, sx.stx_mode, path);
         if (sx.stx_attributes & STATX_ATTR_COMPRESSED)
             a |= Compressed;
         if (sx.stx_attributes & STATX_ATTR_ENCRYPTED)

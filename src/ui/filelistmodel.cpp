@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QStyle>
 #include <algorithm>
 #include <numeric>
@@ -478,12 +479,14 @@ QStringList FileListModel::mimeTypes() const
 
 QMimeData *FileListModel::mimeData(const QModelIndexList &indexes) const
 {
+    // One index per row and column: a row counts once. A set, since a drag after
+    // Ctrl+A hands in every cell of 100,000 rows.
     QList<QByteArray> paths;
-    QList<int> seen;
+    QSet<int> seen;
     for (const QModelIndex &i : indexes) {
         if (!i.isValid() || seen.contains(i.row()))
             continue;
-        seen.append(i.row());
+        seen.insert(i.row());
         paths.append(path(m_order[size_t(i.row())]));
     }
     return FileClipboard::mimeData(paths, false);

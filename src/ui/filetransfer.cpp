@@ -125,6 +125,20 @@ FileTransfer::Outcome FileTransfer::confirmReplace(const QByteArray &source, con
     }
 }
 
+FileTransfer::Outcome FileTransfer::eachEntry(const QList<FileSystem::Entry> &entries, const QByteArray &source,
+                                              const QByteArray &target, ItemOperation operation)
+{
+    Outcome result = Outcome::Done;
+    for (const FileSystem::Entry &e : entries) {
+        const Outcome o = (this->*operation)(FileSystem::joinPath(source, e.name), FileSystem::joinPath(target, e.name));
+        if (o == Outcome::Cancelled)
+            return o;
+        if (o == Outcome::Incomplete)
+            result = o;
+    }
+    return result;
+}
+
 FileTransfer::Outcome FileTransfer::copyItem(const QByteArray &source, const QByteArray &target)
 {
     pump();
@@ -150,15 +164,7 @@ FileTransfer::Outcome FileTransfer::copyItem(const QByteArray &source, const QBy
             fail(target, m_fs.lastErrorText());
             return Outcome::Incomplete;
         }
-        Outcome result = Outcome::Done;
-        for (const FileSystem::Entry &e : std::as_const(entries)) {
-            const Outcome o = copyItem(FileSystem::joinPath(source, e.name), FileSystem::joinPath(target, e.name));
-            if (o == Outcome::Cancelled)
-                return o;
-            if (o == Outcome::Incomplete)
-                result = o;
-        }
-        return result;
+        return eachEntry(entries, source, target, &FileTransfer::copyItem);
     }
     if (existing != FileSystem::Kind::None) {
         const Outcome o = confirmReplace(source, target);
@@ -209,14 +215,9 @@ FileTransfer::Outcome FileTransfer::moveItem(const QByteArray &source, const QBy
             fail(source, m_fs.lastErrorText());
             return Outcome::Incomplete;
         }
-        Outcome result = Outcome::Done;
-        for (const FileSystem::Entry &e : std::as_const(entries)) {
-            const Outcome o = moveItem(FileSystem::joinPath(source, e.name), FileSystem::joinPath(target, e.name));
-            if (o == Outcome::Cancelled)
-                return o;
-            if (o == Outcome::Incomplete)
-                result = o;
-        }
+        const Outcome result = eachEntry(entries, source, target, &FileTransfer::moveItem);
+        if (result == Outcome::Cancelled)
+            return result;
         if (result == Outcome::Done && !m_fs.removePermanently(source)) {
             fail(source, m_fs.lastErrorText());
             return Outcome::Incomplete;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "filesystem.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
 
-class FileSystem;
 class QProgressDialog;
 class QWidget;
 
@@ -34,6 +35,10 @@ private:
     enum class Outcome { Done, Incomplete, Cancelled };
     Outcome moveItem(const QByteArray &source, const QByteArray &target);
     Outcome copyItem(const QByteArray &source, const QByteArray &target);
+    // A folder's entries one by one; stops at a cancel, else Incomplete when one was.
+    using ItemOperation = Outcome (FileTransfer::*)(const QByteArray &, const QByteArray &);
+    Outcome eachEntry(const QList<FileSystem::Entry> &entries, const QByteArray &source, const QByteArray &target,
+                      ItemOperation operation);
     // Asks before `target` is replaced by `source`: true to go ahead.
     Outcome confirmReplace(const QByteArray &source, const QByteArray &target);
     void fail(const QByteArray &path, const QString &reason);
