@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
+
 int Lookahead::configuredThreads()
 {
     bool ok = false;
@@ -26,6 +28,8 @@ Lookahead::~Lookahead()
     m_wake.notify_all();
     for (std::thread &t : m_workers)
         t.join();
+    // The copies not taken vanish with their descriptors.
+    m_copies.clear();
 }
 
 void Lookahead::announce(const QByteArray &source, const QByteArray &target)
@@ -73,10 +77,23 @@ void Lookahead::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        Nodes::iterator node;
-        m_wake.wait(lock, [&] { return m_quit || (roomAhead() && (node = nextWaiting()) != m_nodes.end()); });
+        Nodes::iterator node = m_nodes.end();
+        Copies::iterator job = m_copies.end();
+        m_wake.wait(lock, [&] {
+            if (m_quit)
+                return true;
+            node = roomAhead() ? nextWaiting() : m_nodes.end();
+            job = nextCopy();
+            return node != m_nodes.end() || job != m_copies.end();
+        });
         if (m_quit)
             return;
+        // The walk needs the copies of the folder it is in now; a look ahead first
+        // only when none is ready for the next folder.
+        if (job != m_copies.end() && (node == m_nodes.end() || m_ahead > 0)) {
+            copy(lock, job);
+            continue;
+        }
         node->state = State::Looking;
         ++m_ahead;
         const QByteArray source = node->source;
@@ -90,6 +107,181 @@ void Lookahead::work()
         m_done.notify_all();
         m_wake.notify_all();
     }
+}
+
+Lookahead::Copies::iterator Lookahead::nextCopy()
+{
+    if (!m_copying || m_copiesBusy >= MaxCopiesAhead)
+        return m_copies.end();
+    for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
+        if (it->state == State::Waiting)
+            return m_copyBytes == 0 || m_copyBytes + it->size <= MaxCopyBytesAhead ? it : m_copies.end();
+    }
+    return m_copies.end();
+}
+
+void Lookahead::copy(std::unique_lock<std::mutex> &lock, Copies::iterator job)
+{
+    job->state = State::Looking;
+    ++m_copiesBusy;
+    m_copyBytes += job->size;
+    const std::shared_ptr<CopyFolders> folders = job->folders;
+    const QByteArray source = job->source;
+    lock.unlock();
+
+    std::call_once(folders->opened, [&] { folders->folders = m_scanner->openFolders(folders->source, folders->target); });
+    qint32 cancel = 0;
+    // Each report is kept for the walk to pass on in its turn; a stop or a dropped
+    // copy ends the copy at the next one.
+    const auto progress = [&](qint64 total, qint64 copied) {
+        const std::lock_guard reportLock(m_mutex);
+        job->progress.emplace_back(total, copied);
+        if (job->cancel || m_quit)
+            cancel = 1;
+        m_done.notify_all();
+    };
+    int error = 0;
+    UnnamedCopy result = FolderScanner::copy(*folders->folders, source, m_copyDetails, progress, &cancel, error);
+
+    lock.lock();
+    // No unnamed files on this file system: the walk copies the usual way.
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)
+        m_copying = false;
+    if (job->abandoned) {
+        --m_copiesBusy;
+        m_copyBytes -= job->size;
+        m_copies.erase(job);
+    } else {
+        job->state = State::Done;
+        job->error = error;
+        job->result = std::move(result);
+    }
+    m_done.notify_all();
+    m_wake.notify_all();
+}
+
+void Lookahead::eraseCopy(Copies::iterator job)
+{
+    if (job->state == State::Done) {
+        --m_copiesBusy;
+        m_copyBytes -= job->size;
+    }
+    m_copies.erase(job);
+}
+
+void Lookahead::enableCopies(const FileSystem::CopyDetails &details)
+{
+    const std::lock_guard lock(m_mutex);
+    m_copyDetails = details;
+    m_copyDetails.sourceSeen = nullptr;
+    m_copyDetails.noReplace = false;
+    m_copying = true;
+}
+
+void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &source, const QByteArray &target)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_copying)
+            return;
+        auto folders = std::make_shared<CopyFolders>();
+        folders->source = source;
+        folders->target = target;
+        Copies queued;
+        for (const FolderScanner::Item &item : look.items) {
+            if (item.entry.kind == FileSystem::Kind::File && item.sourceError == 0
+                && item.source.kind == FileSystem::Kind::File && item.targetError == ENOENT) {
+                Copy &job = queued.emplace_back();
+                job.source = FileSystem::joinPath(source, item.entry.name);
+                job.size = item.source.size;
+                job.folders = folders;
+            }
+        }
+        if (queued.empty())
+            return;
+        // The walk does this folder's files before what is left of the folder above.
+        m_copies.splice(m_copies.begin(), queued);
+    }
+    m_wake.notify_all();
+}
+
+Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSystem::CopyProgress &progress,
+                                            const qint32 *cancel, UnnamedCopy &copy, int &error)
+{
+    error = 0;
+    std::unique_lock lock(m_mutex);
+    auto job = m_copies.begin();
+    while (job != m_copies.end() && (job->abandoned || job->source != file))
+        ++job;
+    if (job == m_copies.end())
+        return CopyOutcome::NotCopied;
+    // Everything before it was passed over.
+    for (auto it = m_copies.begin(); it != job;) {
+        if (it->state == State::Looking) {
+            it->cancel = true;
+            it->abandoned = true;
+            ++it;
+        } else {
+            auto next = std::next(it);
+            eraseCopy(it);
+            it = next;
+        }
+    }
+    const auto release = [&] {
+        eraseCopy(job);
+        lock.unlock();
+        m_wake.notify_all();
+    };
+    if (job->state == State::Waiting) {
+        release();
+        return CopyOutcome::NotCopied;
+    }
+    std::size_t passed = 0;
+    for (;;) {
+        m_done.wait(lock, [&] { return job->progress.size() > passed || job->state == State::Done; });
+        while (passed < job->progress.size()) {
+            const auto [total, copied] = job->progress[passed++];
+            lock.unlock();
+            if (progress)
+                progress(total, copied);
+            lock.lock();
+            if (cancel && *cancel != 0) {
+                job->cancel = true;
+                m_done.wait(lock, [&] { return job->state == State::Done; });
+                release();
+                return CopyOutcome::Cancelled;
+            }
+        }
+        if (job->state == State::Done && passed == job->progress.size())
+            break;
+    }
+    error = job->error;
+    const bool made = job->result.isValid();
+    if (made)
+        copy = std::move(job->result);
+    release();
+    return made ? CopyOutcome::Copied : CopyOutcome::NotCopied;
+}
+
+bool Lookahead::stopCopies()
+{
+    std::unique_lock lock(m_mutex);
+    const bool held = m_copying || !m_copies.empty();
+    m_copying = false;
+    for (auto it = m_copies.begin(); it != m_copies.end();) {
+        if (it->state == State::Looking) {
+            it->cancel = true;
+            it->abandoned = true;
+            ++it;
+        } else {
+            auto next = std::next(it);
+            eraseCopy(it);
+            it = next;
+        }
+    }
+    // Their space is free only when every one has ended.
+    m_done.wait(lock, [&] { return m_copies.empty(); });
+    return held;
 }
 
 std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &source)

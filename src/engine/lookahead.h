@@ -18,9 +18,17 @@
 // a bounded number of looks wait to be taken, so memory stays flat however large the
 // tree.
 //
-// It only reads, and nothing the walk does depends on a thread's timing: a folder
-// the walk reaches before a worker took it up is looked into by the walk's own
-// thread; one it never enters (filtered, stopped) is dropped unread.
+// Looking ahead only reads, and nothing the walk does depends on a thread's timing: a
+// folder the walk reaches before a worker took it up is looked into by the walk's
+// own thread; one it never enters (filtered, stopped) is dropped unread.
+//
+// The workers may also copy ahead: the new files of the folder the walk is in, each
+// into an unnamed file in its target folder (UnnamedCopy), which the walk links under
+// its name when it comes to the file, and only then says and counts it. So nothing
+// shows in the tree before the walk's turn, and copies the walk never takes (a stop,
+// a filter) vanish with their descriptors. A file no worker has taken up yet when the
+// walk comes to it is copied by the walk itself; a copy that failed ahead is done
+// again by the walk, so that every error is its own.
 class Lookahead
 {
 public:
@@ -47,6 +55,34 @@ public:
     // and not taken are dropped: the walk passed them over.
     std::shared_ptr<const FolderScanner::Look> take(const QByteArray &source);
 
+    // Copies ahead waiting to be taken or under way, at most; their bytes, at most
+    // (unless it is the only one: a larger file is still copied ahead alone).
+    static constexpr int MaxCopiesAhead = 32;
+    static constexpr qint64 MaxCopyBytesAhead = qint64(512) << 20;
+
+    // From now on the files copyAhead names are copied ahead with these details.
+    void enableCopies(const FileSystem::CopyDetails &details);
+    // The walk has entered `source`, walked into `target` (which exists now), and
+    // `look` is what take() gave for it: its regular files seen missing in `target`
+    // are copied ahead, in walk order, before anything queued earlier.
+    void copyAhead(const FolderScanner::Look &look, const QByteArray &source, const QByteArray &target);
+    enum class CopyOutcome
+    {
+        Copied,    // `copy` holds the file, ready to be linked
+        Cancelled, // `cancel` was set while the walk waited: nothing is left of it
+        NotCopied, // the caller copies: none was made ahead (`error` says why when one failed)
+    };
+    // The copy of `file` made ahead. While a worker still copies it, this waits, and
+    // every progress report of that copy is passed to `progress` on this thread as the
+    // copy makes it, with `cancel` tested after each as a copy of one's own would.
+    // Copies queued before it are dropped: the walk passed them over.
+    CopyOutcome awaitCopy(const QByteArray &file, const FileSystem::CopyProgress &progress, const qint32 *cancel,
+                          UnnamedCopy &copy, int &error);
+    // Drops every copy made ahead and makes no more (a full disk: the space they hold
+    // must not make the walk's own copies fail). False when there were none and
+    // copying ahead was off already.
+    bool stopCopies();
+
 private:
     enum class State { Waiting, Looking, Done };
     struct Node
@@ -57,6 +93,27 @@ private:
         std::shared_ptr<FolderScanner::Look> look;
     };
     using Nodes = std::list<Node>;
+    // The files of one folder copied ahead share its two open folders.
+    struct CopyFolders
+    {
+        QByteArray source;
+        QByteArray target;
+        std::once_flag opened;
+        std::shared_ptr<const FolderScanner::Folders> folders;
+    };
+    struct Copy
+    {
+        QByteArray source;
+        qint64 size = 0;
+        std::shared_ptr<CopyFolders> folders;
+        State state = State::Waiting; // Looking: under way
+        bool cancel = false;
+        bool abandoned = false; // dropped while under way: its worker erases it
+        int error = 0;
+        UnnamedCopy result;
+        std::vector<std::pair<qint64, qint64>> progress; // (total, copied) as reported
+    };
+    using Copies = std::list<Copy>;
 
     void work();
     // Stores a node's look and queues its subfolders (lock held).
@@ -65,14 +122,24 @@ private:
     void addChildren(Nodes::iterator node);
     Nodes::iterator nextWaiting();
     bool roomAhead() const;
+    // The next copy a worker may start (end: none now); lock held.
+    Copies::iterator nextCopy();
+    void copy(std::unique_lock<std::mutex> &lock, Copies::iterator job);
+    // Erases a copy that is not under way (lock held).
+    void eraseCopy(Copies::iterator job);
 
     std::unique_ptr<FolderScanner> m_scanner;
     std::mutex m_mutex;
     std::condition_variable m_wake; // workers: a node to look into, room, or the end
-    std::condition_variable m_done; // the walk: a look finished
+    std::condition_variable m_done; // the walk: a look finished, a copy reported or finished
     Nodes m_nodes;
     int m_ahead = 0; // nodes Looking or Done
     qsizetype m_aheadItems = 0;
+    Copies m_copies;
+    bool m_copying = false;
+    FileSystem::CopyDetails m_copyDetails;
+    int m_copiesBusy = 0; // copies under way or made and not taken
+    qint64 m_copyBytes = 0;
     std::atomic<bool> m_quit = false;
     std::vector<std::thread> m_workers;
 };

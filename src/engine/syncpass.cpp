@@ -161,6 +161,10 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
         return;
     m_lookahead = std::make_unique<Lookahead>(std::move(scanner), m_ctx.threads - 1);
     const SyncOptions &o = m_ctx.options();
+    // New files may be copied ahead where the walk is sure to copy every file seen
+    // missing: below the first level only a file filter could pass one over.
+    if (o.Files && !m_ctx.testMode() && !(m_filter && m_filter->filtersFiles(false)))
+        m_lookahead->enableCopies(copyDetails());
     for (const FileListEntry &entry : sourceEntries) {
         if (entry.isFolder && entry.isFileSystem && !entry.path.isEmpty() && (!o.Selected || entry.selected))
             m_lookahead->announce(entry.path, FileSystem::joinPath(targetRoot, FileSystem::fileName(entry.path)));
@@ -290,6 +294,8 @@ void SyncPass::walkEntries(const QByteArray &source, const QByteArray &targetFol
     const std::shared_ptr<const FolderScanner::Look> look = m_lookahead ? m_lookahead->take(source) : nullptr;
     QList<FileSystem::Entry> entries;
     const bool ahead = look && look->error == 0;
+    if (ahead)
+        m_lookahead->copyAhead(*look, source, targetFolder);
     if (!ahead && !m_fs.listFolder(source, entries)) {
         folderUnreadable(source, m_fs.lastError());
         return;
@@ -481,7 +487,6 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target, const QByt
     taken = false;
     RunStatistics &stats = m_ctx.stats;
     RunState &state = m_ctx.state;
-    const SyncOptions &o = m_ctx.options();
 
     // The old target is not touched before the copy is complete: the copy goes into
     // a temporary file that replaces it by rename, read-only or not. So a failed copy
@@ -500,28 +505,53 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target, const QByt
     // The copy gets its attributes and time before it takes the target's name, from
     // the source as the copy finds it open: no look at the source beforehand.
     FileSystem::Info source;
-    FileSystem::CopyDetails details;
-    details.attributes = attributesForCopy(false, 0);
-    details.withSourceAttributes = o.CopyAttributes;
-    details.sourceSeen = &source;
-    details.noReplace = noReplace;
-    const bool roundUp = state.TargetIsFat && !state.SourceIsFat;
-    details.fromSource = [this, roundUp](const FileSystem::Info &seen, FileSystem::CopyDetails &own) {
-        own.attributes = attributesForCopy(true, seen.attributes);
-        // FAT keeps even seconds only, and Linux cuts an odd one down: the copy would
-        // look older than its source on every later run. The rounded-up time FAT keeps
-        // exactly.
-        if (roundUp) {
-            qint64 time = seen.lastWriteTime;
-            RoundUpToFatTime(time);
-            own.lastWriteTime = time;
+    bool ok = false;
+    int error = 0;
+    bool done = false;
+    if (noReplace && m_lookahead) {
+        // Perhaps copied ahead already: then it only takes its name now.
+        UnnamedCopy ahead;
+        int aheadError = 0;
+        switch (m_lookahead->awaitCopy(file, progress, &state.CopyCancel, ahead, aheadError)) {
+        case Lookahead::CopyOutcome::Copied:
+            if (m_fs.linkUnnamedCopy(ahead, target)) {
+                ok = done = true;
+                source = ahead.source();
+            } else if (m_fs.lastError() == EEXIST) {
+                taken = true;
+                return false;
+            } else {
+                // The walk's own copy says why (a full disk: with the space of the
+                // copies ahead given back first).
+                m_lookahead->stopCopies();
+            }
+            break;
+        case Lookahead::CopyOutcome::Cancelled:
+            error = ECANCELED;
+            done = true;
+            break;
+        case Lookahead::CopyOutcome::NotCopied:
+            if (FileSystem::isDiskFull(aheadError))
+                m_lookahead->stopCopies();
+            break;
         }
-    };
-    const bool ok = m_fs.copyFile(file, target, progress, &state.CopyCancel, details);
-    const int error = m_fs.lastError();
-    if (!ok && noReplace && error == EEXIST) {
-        taken = true; // the caller decides again; nothing written, nothing said
-        return false;
+    }
+    if (!done) {
+        FileSystem::CopyDetails details = copyDetails();
+        details.sourceSeen = &source;
+        details.noReplace = noReplace;
+        ok = m_fs.copyFile(file, target, progress, &state.CopyCancel, details);
+        error = m_fs.lastError();
+        // The disk is full perhaps only for the copies made ahead: they give their
+        // space back, and the copy is tried once more, as with one thread.
+        if (!ok && FileSystem::isDiskFull(error) && m_lookahead && m_lookahead->stopCopies()) {
+            ok = m_fs.copyFile(file, target, progress, &state.CopyCancel, details);
+            error = m_fs.lastError();
+        }
+        if (!ok && noReplace && error == EEXIST) {
+            taken = true; // the caller decides again; nothing written, nothing said
+            return false;
+        }
     }
 
     if (ok) {
@@ -583,10 +613,41 @@ void SyncPass::RoundUpToFatTime(qint64 &time)
         time = (seconds + 1) * OneSecond;
 }
 
+FileSystem::CopyDetails SyncPass::copyDetails() const
+{
+    const SyncOptions &o = m_ctx.options();
+    const RunState &state = m_ctx.state;
+    FileSystem::CopyDetails details;
+    details.attributes = attributesForCopy(false, 0);
+    details.withSourceAttributes = o.CopyAttributes;
+    // Values, not this pass: workers copying ahead call it on their threads.
+    const bool copyAttributes = o.CopyAttributes;
+    const bool resetArchive = o.ResetArchive;
+    const bool roundUp = state.TargetIsFat && !state.SourceIsFat;
+    details.fromSource = [copyAttributes, resetArchive, roundUp](const FileSystem::Info &seen,
+                                                                FileSystem::CopyDetails &own) {
+        own.attributes = attributesForCopy(true, seen.attributes, copyAttributes, resetArchive);
+        // FAT keeps even seconds only, and Linux cuts an odd one down: the copy would
+        // look older than its source on every later run. The rounded-up time FAT keeps
+        // exactly.
+        if (roundUp) {
+            qint64 time = seen.lastWriteTime;
+            RoundUpToFatTime(time);
+            own.lastWriteTime = time;
+        }
+    };
+    return details;
+}
+
+quint32 SyncPass::attributesForCopy(bool known, quint32 sourceAttributes, bool copyAttributes, bool resetArchive)
+{
+    if (!known || !copyAttributes)
+        return 0;
+    return resetArchive ? sourceAttributes & ~quint32(FileSystem::Archive) : sourceAttributes;
+}
+
 quint32 SyncPass::attributesForCopy(bool known, quint32 sourceAttributes) const
 {
     const SyncOptions &o = m_ctx.options();
-    if (!known || !o.CopyAttributes)
-        return 0;
-    return o.ResetArchive ? sourceAttributes & ~quint32(FileSystem::Archive) : sourceAttributes;
+    return attributesForCopy(known, sourceAttributes, o.CopyAttributes, o.ResetArchive);
 }

@@ -99,6 +99,9 @@ private:
     void stopForFullDisk();
     // The attribute word a copy or a created folder gets from its source's.
     quint32 attributesForCopy(bool known, quint32 sourceAttributes) const;
+    static quint32 attributesForCopy(bool known, quint32 sourceAttributes, bool copyAttributes, bool resetArchive);
+    // What every copy of this pass gets besides its data (safe to use on any thread).
+    FileSystem::CopyDetails copyDetails() const;
 
     RunContext &m_ctx;
     FileSystem &m_fs;

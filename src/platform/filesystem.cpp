@@ -169,3 +169,10 @@ std::unique_ptr<FolderScanner> FileSystem::folderScanner()
 {
     return nullptr;
 }
+
+bool FileSystem::linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target)
+{
+    (void)copy;
+    (void)target;
+    return fail(EOPNOTSUPP);
+}

@@ -12,6 +12,7 @@
 #include <optional>
 
 class FolderScanner;
+class UnnamedCopy;
 
 // Everything the engine asks of the file system, behind virtual calls so that tests
 // can put a subclass in between (a FAT volume, a full disk, a failing call).
@@ -209,6 +210,10 @@ public:
     // A scanner that looks into folders from other threads, below the roots set now
     // (see FolderScanner); null where the file system has none.
     virtual std::unique_ptr<FolderScanner> folderScanner();
+    // Gives a copy made ahead (FolderScanner::copy) the name `target`, never replacing
+    // what stands there (EEXIST); the copy is used up when it succeeds. Where the
+    // file system makes no such copies: EOPNOTSUPP.
+    virtual bool linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target);
 
     // During a walk (on), an implementation may keep the folders it has just looked
     // into open, to find their entries by name instead of by the whole path; off lets

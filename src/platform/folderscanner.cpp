@@ -106,3 +106,32 @@ FolderScanner::Look FolderScanner::scan(const QByteArray &folder, const QByteArr
     ::close(fd);
     return look;
 }
+
+FolderScanner::Folders::~Folders()
+{
+    if (source >= 0)
+        ::close(source);
+    if (target >= 0)
+        ::close(target);
+}
+
+std::shared_ptr<const FolderScanner::Folders> FolderScanner::openFolders(const QByteArray &source,
+                                                                        const QByteArray &target) const
+{
+    auto folders = std::make_shared<Folders>();
+    folders->source = open(source, O_PATH, folders->error);
+    if (folders->source >= 0)
+        folders->target = open(target, O_PATH, folders->error);
+    return folders;
+}
+
+UnnamedCopy FolderScanner::copy(const Folders &folders, const QByteArray &source,
+                                const FileSystem::CopyDetails &details, const FileSystem::CopyProgress &progress,
+                                const qint32 *cancel, int &error)
+{
+    if (folders.source < 0 || folders.target < 0) {
+        error = folders.error ? folders.error : EBADF;
+        return {};
+    }
+    return LocalFileSystem::copyUnnamed(folders.source, source, folders.target, details, progress, cancel, error);
+}

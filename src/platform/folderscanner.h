@@ -1,11 +1,13 @@
 #pragma once
 
 #include "filesystem.h"
+#include "unnamedcopy.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QList>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // Looks into folders from any number of threads at once, so that a walk can have the
@@ -42,6 +44,25 @@ public:
     // Safe to call from several threads at once. `cancel` (may be null), when set,
     // ends the look early with error ECANCELED.
     Look scan(const QByteArray &folder, const QByteArray &otherFolder, const std::atomic<bool> *cancel) const;
+
+    // A source folder and a target folder held open for copies from one into the
+    // other; a descriptor is -1 where its folder could not be opened (`error`).
+    struct Folders
+    {
+        int source = -1;
+        int target = -1;
+        int error = 0;
+        Folders() = default;
+        ~Folders();
+        Folders(const Folders &) = delete;
+        Folders &operator=(const Folders &) = delete;
+    };
+    // Opens both folders as scan does (never through a link below a root).
+    std::shared_ptr<const Folders> openFolders(const QByteArray &source, const QByteArray &target) const;
+    // Copies the regular file `source` (an entry of folders.source) into an unnamed
+    // file in folders.target: see LocalFileSystem::copyUnnamed. Safe on any thread.
+    static UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
+                            const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error);
 
 private:
     // An open descriptor of the folder (flags for the last step), or -1 with `error`.

@@ -718,31 +718,30 @@ bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &targe
     return error ? fail(error) : succeed();
 }
 
-int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &target, const CopyDetails &details,
-                                 const CopyProgress &progress, const qint32 *cancel)
+namespace {
+
+// Opens the source of a copy (O_NONBLOCK: should the entry have turned into a fifo
+// meanwhile, open must not hang) and works out from what the open file tells the
+// details the copy gets (`own`) and its mode; `seen` is handed to the caller.
+int openSourceForCopy(int folder, const char *name, const QByteArray &path, const FileSystem::CopyDetails &details,
+                      Fd &in, struct stat &st, FileSystem::CopyDetails &own, mode_t &mode)
 {
-    // O_NONBLOCK: should the entry have turned into a fifo meanwhile, open must not hang.
-    const Where from = where(source);
-    if (from.error)
-        return from.error;
-    Fd in(::openat(from.folder, from.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    in.reset(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0)
         return errno;
-    struct stat st;
     if (::fstat(in.get(), &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode))
         return EOPNOTSUPP;
     // What the open source tells, handed to the caller, which may take the copy's
     // attributes and time from it.
-    Info seen = infoOfStat(st, source);
+    FileSystem::Info seen = infoOfStat(st, path);
     if (details.withSourceAttributes) {
         bool present = false;
         quint32 dos = 0;
         if (readDosAttribOf(in.get(), present, dos) == 0)
             seen.attributes |= dos & XattrBits;
     }
-    CopyDetails own;
     own.attributes = details.attributes;
     own.lastWriteTime = details.lastWriteTime;
     if (details.fromSource)
@@ -751,9 +750,72 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         *details.sourceSeen = seen;
     // The target's mode follows the source's rwx bits; set-id bits are never copied.
     // R of the attributes takes the write bits away or gives the owner's back.
-    mode_t mode = st.st_mode & 0777;
+    mode = st.st_mode & 0777;
     if (own.attributes)
-        mode = (*own.attributes & ReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
+        mode = (*own.attributes & FileSystem::ReadOnly) ? mode_t(mode & ~0222) : mode_t(mode | S_IWUSR);
+    return 0;
+}
+
+} // namespace
+
+UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &source, int targetFolder,
+                                         const CopyDetails &details, const CopyProgress &progress,
+                                         const qint32 *cancel, int &error)
+{
+    Fd in;
+    struct stat st;
+    CopyDetails own;
+    mode_t mode = 0;
+    Info seen;
+    CopyDetails withSeen = details;
+    withSeen.sourceSeen = &seen;
+    error = openSourceForCopy(sourceFolder, FileSystem::fileName(source).constData(), source, withSeen, in, st, own,
+                              mode);
+    if (error)
+        return {};
+    Fd out(::openat(targetFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode | S_IWUSR));
+    if (out.get() < 0) {
+        error = errno;
+        return {};
+    }
+    QSet<QPair<quint64, quint64>> noReflink;
+    error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, noReflink);
+    if (error)
+        return {};
+    return UnnamedCopy(out.release(), seen);
+}
+
+bool LocalFileSystem::linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target)
+{
+    if (!copy.isValid())
+        return fail(EBADF);
+    const Where to = where(target);
+    if (to.error)
+        return fail(to.error);
+    if (const int error = linkUnnamed(copy.fd(), to.folder, to.name))
+        return fail(error);
+    // Network file systems report a full disk only at the close: the file just
+    // linked is then incomplete and goes again.
+    Fd out(copy.release());
+    if (const int error = out.close()) {
+        ::unlinkat(to.folder, to.name, 0);
+        return fail(error);
+    }
+    return succeed();
+}
+
+int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &target, const CopyDetails &details,
+                                 const CopyProgress &progress, const qint32 *cancel)
+{
+    const Where from = where(source);
+    if (from.error)
+        return from.error;
+    Fd in;
+    struct stat st;
+    CopyDetails own;
+    mode_t mode = 0;
+    if (const int error = openSourceForCopy(from.folder, from.name, source, details, in, st, own, mode))
+        return error;
 
     const Where to = where(target);
     if (to.error)
@@ -775,7 +837,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         Fd out(::openat(to.folder, folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                         createMode));
         if (out.get() >= 0) {
-            if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel))
+            if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, m_noReflink))
                 return error; // the unnamed file goes with its descriptor
             int error = linkUnnamed(out.get(), to.folder, to.name);
             if (!error) {
@@ -819,7 +881,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     // Held until the file has its final name, so that a run cleaning up after a crash
     // (removeStaleTemporary) leaves it alone. A fresh file: nobody else can hold it.
     ::flock(out.get(), LOCK_EX | LOCK_NB);
-    if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel)) {
+    if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, m_noReflink)) {
         ::unlinkat(to.folder, temp.constData(), 0);
         return error;
     }
@@ -828,7 +890,8 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
 }
 
 int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,
-                              const CopyProgress &progress, const qint32 *cancel)
+                              const CopyProgress &progress, const qint32 *cancel,
+                              QSet<QPair<quint64, quint64>> &noReflink)
 {
     struct stat ost;
     int error = ::fstat(out, &ost) == 0 ? 0 : errno;
@@ -837,7 +900,7 @@ int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned m
     if (!error) {
         const QPair<quint64, quint64> devices(st.st_dev, ost.st_dev);
         bool cloned = false;
-        if (!m_noReflink.contains(devices)) {
+        if (!noReflink.contains(devices)) {
             if (::ioctl(out, FICLONE, in) == 0) {
                 cloned = true;
                 if (progress)
@@ -846,7 +909,7 @@ int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned m
                     error = ECANCELED;
             } else if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL
                        || errno == ENOSYS) {
-                m_noReflink.insert(devices);
+                noReflink.insert(devices);
             }
         }
         // Room for a large file in one go: the file system lays it out at once (about

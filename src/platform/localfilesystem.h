@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "folderhandles.h"
+#include "unnamedcopy.h"
 
 #include <QPair>
 #include <QSet>
@@ -44,6 +45,17 @@ public:
     QByteArrayList roots() const override { return m_folders.roots(); }
 
     std::unique_ptr<FolderScanner> folderScanner() override;
+    bool linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target) override;
+
+    // Copies the regular file `source` (its name looked up in the open folder
+    // `sourceFolder`) into an unnamed file in the open folder `targetFolder`, as
+    // copyFile would before linking it: data, mode, attributes and time, with
+    // `details` applied. Safe on any thread: it touches nothing of this object.
+    // Invalid, with `error` set, on failure (EOPNOTSUPP also where the file system
+    // has no unnamed files).
+    static UnnamedCopy copyUnnamed(int sourceFolder, const QByteArray &source, int targetFolder,
+                                   const CopyDetails &details, const CopyProgress &progress, const qint32 *cancel,
+                                   int &error);
 
     // What info() asks statx for.
     static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID
@@ -93,11 +105,12 @@ private:
                     const CopyProgress &progress, const qint32 *cancel);
     int copyLink(const QByteArray &source, const QByteArray &target, struct timespec time,
                  const CopyProgress &progress, const qint32 *cancel, bool noReplace);
-    int copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
-                 const qint32 *cancel);
+    static int copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
+                        const qint32 *cancel);
     // Data, attributes, mode and time of the copy into the open file `out`.
-    int fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,
-                 const CopyProgress &progress, const qint32 *cancel);
+    // `noReflink`: device pairs where a reflink failed for want of support (grows).
+    static int fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,
+                        const CopyProgress &progress, const qint32 *cancel, QSet<QPair<quint64, quint64>> &noReflink);
     // Gives the unnamed file `fd` the name; never replaces (EEXIST). ENOLINK: this
     // process cannot link unnamed files at all.
     int linkUnnamed(int fd, int folder, const char *name);

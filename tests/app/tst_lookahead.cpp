@@ -5,7 +5,9 @@
 // since root may read everything), a folder that can be listed but not searched,
 // links, a fifo, excluded files and folders, files older, newer and as old as their
 // copies, a folder where a file belongs and a file where a folder belongs. Stops
-// come at several moments and from a full target disk.
+// come at several moments and from a full target disk. Without a file filter the
+// workers also copy new files ahead, which the walk then only links: the same
+// protocol again, also where the disk fills only because of the copies ahead.
 
 #include "batchrun.h"
 #include "commandline.h"
@@ -38,8 +40,15 @@ namespace {
 
 constexpr qint64 Base = 1700000000;
 
+enum class Fill
+{
+    None,
+    BigFile,    // one file larger than the disk
+    ThreeFiles, // two fit, the third does not; all three at once do not either
+};
+
 // Builds the two trees afresh under `root` (right is a small tmpfs, emptied here).
-bool buildTrees(TreeFixture &tree, bool bigFile)
+bool buildTrees(TreeFixture &tree, Fill fill)
 {
     LocalFileSystem &fs = tree.fs();
     if (tree.fs().kind(tree.path("left")) != FileSystem::Kind::None && !fs.removePermanently(tree.path("left")))
@@ -76,8 +85,12 @@ bool buildTrees(TreeFixture &tree, bool bigFile)
          && tree.setTime("left/a/f02.txt", Base) && tree.setTime("right/a/f02.txt", Base + 50)
          && tree.setTime("left/a/f03.txt", Base + 7) && tree.setTime("right/a/f03.txt", Base + 7);
     // Sorted between m05 and m06 in a folder that fills the disk when it is there.
-    if (ok && bigFile)
+    if (ok && fill == Fill::BigFile)
         ok = tree.file("left/m05x/big.bin", QByteArray(3 * 1024 * 1024, 'b'));
+    for (const char *name : {"a", "b", "c"}) {
+        if (ok && fill == Fill::ThreeFiles)
+            ok = tree.file("left/m05x/" + QByteArray(name) + ".bin", QByteArray(700 * 1024, name[0]));
+    }
     if (!ok || !UnprivilegedChild::handOver(tree.root()))
         return false;
     return ::chmod(tree.path("left/b").constData(), 0) == 0 && ::chmod(tree.path("left/c").constData(), 0600) == 0
@@ -93,13 +106,13 @@ QByteArray maskedTimes(QByteArray rtf)
 
 // Runs the job in a child as an ordinary user; gives back the protocol file and the
 // target tree (names, links, and each file's bytes).
-bool runJob(TreeFixture &tree, const QByteArray &threads, int stopAt, bool test, QByteArray &result)
+bool runJob(TreeFixture &tree, const QByteArray &threads, int stopAt, bool test, bool fileFilter, QByteArray &result)
 {
     MemorySettingsTarget target;
     SyncOptions o;
     o.Test = test;
     o.NonfilterFile = u"*.tmp"_s;
-    o.NonfilterFileOn = true;
+    o.NonfilterFileOn = fileFilter;
     o.NonfilterFileAll = true;
     o.NonfilterFolder = u"g-*"_s;
     o.NonfilterFolderOn = true;
@@ -142,22 +155,32 @@ void TestLookahead::sameAsOneThread_data()
 {
     QTest::addColumn<int>("stopAt");
     QTest::addColumn<bool>("test");
-    QTest::addColumn<bool>("fullDisk");
-    QTest::newRow("whole run") << 0 << false << false;
-    QTest::newRow("test run") << 0 << true << false;
-    QTest::newRow("stop at the 2nd pump") << 2 << false << false;
-    QTest::newRow("stop at the 9th pump") << 9 << false << false;
-    QTest::newRow("stop at the 40th pump") << 40 << false << false;
-    QTest::newRow("stop at the 200th pump") << 200 << false << false;
-    QTest::newRow("stop in a test run") << 77 << true << false;
-    QTest::newRow("full target disk") << 0 << false << true;
+    QTest::addColumn<int>("fill");
+    QTest::addColumn<bool>("fileFilter");
+    const int none = int(Fill::None);
+    QTest::newRow("whole run") << 0 << false << none << true;
+    QTest::newRow("test run") << 0 << true << none << true;
+    QTest::newRow("stop at the 2nd pump") << 2 << false << none << true;
+    QTest::newRow("stop at the 9th pump") << 9 << false << none << true;
+    QTest::newRow("stop at the 40th pump") << 40 << false << none << true;
+    QTest::newRow("stop at the 200th pump") << 200 << false << none << true;
+    QTest::newRow("stop in a test run") << 77 << true << none << true;
+    QTest::newRow("full target disk") << 0 << false << int(Fill::BigFile) << true;
+    QTest::newRow("copied ahead: whole run") << 0 << false << none << false;
+    QTest::newRow("copied ahead: test run") << 0 << true << none << false;
+    QTest::newRow("copied ahead: stop at the 9th pump") << 9 << false << none << false;
+    QTest::newRow("copied ahead: stop at the 40th pump") << 40 << false << none << false;
+    QTest::newRow("copied ahead: stop at the 111th pump") << 111 << false << none << false;
+    QTest::newRow("copied ahead: full target disk") << 0 << false << int(Fill::BigFile) << false;
+    QTest::newRow("copied ahead: disk full with them") << 0 << false << int(Fill::ThreeFiles) << false;
 }
 
 void TestLookahead::sameAsOneThread()
 {
     QFETCH(int, stopAt);
     QFETCH(bool, test);
-    QFETCH(bool, fullDisk);
+    QFETCH(int, fill);
+    QFETCH(bool, fileFilter);
     if (!UnprivilegedChild::available())
         QSKIP("needs root to run the job as an ordinary user");
     TreeFixture tree;
@@ -166,17 +189,22 @@ void TestLookahead::sameAsOneThread()
         QSKIP("cannot mount a tmpfs here");
 
     QByteArray oneThread;
-    QVERIFY(buildTrees(tree, fullDisk));
-    QVERIFY(runJob(tree, "1", stopAt, test, oneThread));
+    QVERIFY(buildTrees(tree, Fill(fill)));
+    QVERIFY(runJob(tree, "1", stopAt, test, fileFilter, oneThread));
     // The tree is what the test means it to be.
     QCOMPARE(oneThread.contains("Fehler bei"), stopAt == 0 || stopAt > 20);
     QVERIFY(!oneThread.contains("g-excluded"));
-    QCOMPARE(oneThread.contains("Abgebrochen"), stopAt > 0 || fullDisk);
+    if (stopAt == 0)
+        QCOMPARE(oneThread.contains("x.tmp"), !fileFilter);
+    QCOMPARE(oneThread.contains("Abgebrochen"), stopAt > 0 || fill != int(Fill::None));
+    // Two of the three fit, the third does not.
+    if (Fill(fill) == Fill::ThreeFiles)
+        QVERIFY(oneThread.contains("m05x/b.bin\n  bbbb") && !oneThread.contains("m05x/c.bin\n"));
 
     for (const QByteArray threads : {"2", "3", "5"}) {
         QByteArray workers;
-        QVERIFY(buildTrees(tree, fullDisk));
-        QVERIFY(runJob(tree, threads, stopAt, test, workers));
+        QVERIFY(buildTrees(tree, Fill(fill)));
+        QVERIFY(runJob(tree, threads, stopAt, test, fileFilter, workers));
         QCOMPARE(workers, oneThread);
     }
 }
