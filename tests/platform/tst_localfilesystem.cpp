@@ -2,6 +2,7 @@
 #include "testmain.h"
 #include "tmpfsmounts.h"
 
+#include "folderscanner.h"
 #include "localfilesystem.h"
 #include "trash.h"
 #include "treefixture.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void createFolders();
     void copyKeepsModeAndTime();
     void copyReplacesReadOnlyTarget();
+    void copyAheadNamedOnlyWhenLinked();
     void copyFailuresLeaveNothing_data();
     void copyFailuresLeaveNothing();
     void copyCancelledHalfWay();
@@ -367,6 +369,59 @@ void TestLocalFileSystem::copyReplacesReadOnlyTarget()
     quint32 attributes = 0;
     QVERIFY(t.fs().attributes(t.path("old"), attributes));
     QCOMPARE(attributes, 0u); // the copy brings no A/S; the caller sets the word afterwards
+}
+
+void TestLocalFileSystem::copyAheadNamedOnlyWhenLinked()
+{
+    // A copy made on another thread into an unnamed file: the same file copyFile
+    // makes, with no name before the link, never over a taken name, gone when dropped.
+    TreeFixture t;
+    QVERIFY(t.file("src/tool", "#!/bin/sh\n"));
+    QVERIFY(t.file("src/second", "second"));
+    QVERIFY(t.file("dst/taken", "old"));
+    ::chmod(t.path("src/tool").constData(), 04751);
+    QVERIFY(t.fs().setAttributes(t.path("src/tool"), FileSystem::ReadOnly | FileSystem::Archive));
+    QVERIFY(t.setTime("src/tool", 1600000000, 987654321));
+    FileSystem::CopyDetails details;
+    details.withSourceAttributes = true;
+    details.fromSource = [](const FileSystem::Info &seen, FileSystem::CopyDetails &own) { own.attributes = seen.attributes; };
+    const FolderScanner scanner({t.path("src"), t.path("dst")});
+    const auto folders = scanner.openFolders(t.path("src"), t.path("dst"));
+    QList<qint64> reports;
+    const auto progress = [&reports](qint64 total, qint64 copied) { reports << total << copied; };
+    int error = -1;
+    UnnamedCopy copy = FolderScanner::copy(*folders, t.path("src/tool"), details, progress, nullptr, error);
+    QCOMPARE(error, 0);
+    QVERIFY(copy.isValid());
+    QCOMPARE(copy.source().size, qint64(10));
+    QCOMPARE(reports, (QList<qint64>{10, 10}));
+    QCOMPARE(t.list(), (QByteArrayList{"dst/", "dst/taken", "src/", "src/second", "src/tool"}));
+
+    QVERIFY(t.fs().linkUnnamedCopy(copy, t.path("dst/tool")));
+    QVERIFY(!copy.isValid());
+    QCOMPARE(t.read("dst/tool"), QByteArray("#!/bin/sh\n"));
+    QCOMPARE(modeOf(t.path("dst/tool")), 0551u);
+    qint64 s = 0, ns = 0;
+    QVERIFY(t.fs().modificationTime(t.path("dst/tool"), s, ns));
+    QCOMPARE(s, qint64(1600000000));
+    QCOMPARE(ns, qint64(987654321));
+    quint32 attributes = 0;
+    QVERIFY(t.fs().attributes(t.path("dst/tool"), attributes));
+    QCOMPARE(attributes & (FileSystem::ReadOnly | FileSystem::Archive), FileSystem::ReadOnly | FileSystem::Archive);
+
+    copy = FolderScanner::copy(*folders, t.path("src/second"), {}, {}, nullptr, error);
+    QVERIFY(copy.isValid());
+    QVERIFY(!t.fs().linkUnnamedCopy(copy, t.path("dst/taken")));
+    QCOMPARE(t.fs().lastError(), EEXIST);
+    QCOMPARE(t.read("dst/taken"), QByteArray("old"));
+    copy = UnnamedCopy();
+    QCOMPARE(t.list(), (QByteArrayList{"dst/", "dst/taken", "dst/tool", "src/", "src/second", "src/tool"}));
+
+    // What is no regular file is not copied.
+    QVERIFY(t.link("src/link", "tool"));
+    copy = FolderScanner::copy(*folders, t.path("src/link"), {}, {}, nullptr, error);
+    QVERIFY(!copy.isValid());
+    QCOMPARE(error, ELOOP);
 }
 
 void TestLocalFileSystem::copyFailuresLeaveNothing_data()
