@@ -1,53 +1,11 @@
 #include "singleinstance.h"
 
-#include "messagetable.h"
-
-#include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <unistd.h>
-
-using namespace Qt::StringLiterals;
-
-namespace {
-constexpr QByteArrayView FrontRequest = "front\n";
-constexpr int TimeoutMs = 2000;
-}
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::serverName()
-{
-    const QString name = MessageTable::text(1013) + u'-' + QString::number(::getuid());
-    // The runtime folder belongs to the user alone, so no one else can take the name.
-    // A start from cron has no XDG_RUNTIME_DIR but must meet the desktop's copy there.
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = u"/run/user/"_s + QString::number(::getuid());
-    const QFileInfo folder(runtime);
-    if (folder.isDir() && folder.ownerId() == ::getuid())
-        return QDir(runtime).filePath(name);
-    return name;
-}
-
-bool SingleInstance::askRunningCopyToFront()
-{
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(TimeoutMs))
-        return false;
-    socket.write(FrontRequest.data(), FrontRequest.size());
-    if (!socket.waitForBytesWritten(TimeoutMs))
-        return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(TimeoutMs);
-    return true;
-}
 
 bool SingleInstance::listen()
 {

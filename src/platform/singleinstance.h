@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frontrequest.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,12 +17,10 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket: in the user's private runtime folder when there is one, else a
-    // name in the temporary folder that carries the user id.
-    static QString serverName();
+    static QString serverName() { return FrontRequest::serverName(); }
 
     // True when another copy listens and took the request to come to the front.
-    static bool askRunningCopyToFront();
+    static bool askRunningCopyToFront() { return FrontRequest::send(); }
 
     // Starts listening, replacing a socket a crashed copy left behind. False when
     // the socket cannot be created (the program then simply runs without the check).

@@ -477,8 +477,8 @@ void TestBatchMode::librariesOfAStart_data()
     QTest::newRow("batch with a display") << u"batch"_s << true << true;
 }
 
-// A start without a display maps no widget, graphics, print or multimedia library:
-// the window part is loaded only where a display is named. The dynamic linker lists
+// A start without a display maps no widget, graphics, print, multimedia or network
+// library: the window part is loaded only where a display is named. The dynamic linker lists
 // every library it loads, from the start to the end of the process.
 void TestBatchMode::librariesOfAStart()
 {
@@ -512,7 +512,8 @@ void TestBatchMode::librariesOfAStart()
     QCOMPARE(result.err.contains(u"libordovix-gui.so"_s), windowPart);
     QCOMPARE(result.err.contains(u"libQt6Widgets.so"_s), windowPart);
     if (!windowPart) {
-        for (const QString &library : {u"libQt6Gui.so"_s, u"libQt6Multimedia.so"_s, u"libQt6PrintSupport.so"_s})
+        for (const QString &library :
+             {u"libQt6Gui.so"_s, u"libQt6Multimedia.so"_s, u"libQt6PrintSupport.so"_s, u"libQt6Network.so"_s})
             QVERIFY2(!result.err.contains(library), qPrintable(library));
     }
 }
