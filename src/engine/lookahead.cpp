@@ -169,6 +169,11 @@ void Lookahead::eraseCopy(Copies::iterator job)
     m_copies.erase(job);
 }
 
+std::shared_ptr<const FolderScanner::Look> Lookahead::lookNow(const QByteArray &source, const QByteArray &target) const
+{
+    return std::make_shared<const FolderScanner::Look>(m_scanner->scan(source, target, nullptr));
+}
+
 void Lookahead::enableCopies(const FileSystem::CopyDetails &details)
 {
     const std::lock_guard lock(m_mutex);

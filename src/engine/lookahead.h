@@ -55,6 +55,9 @@ public:
     // and not taken are dropped: the walk passed them over.
     std::shared_ptr<const FolderScanner::Look> take(const QByteArray &source);
 
+    // Looks into `source` (and `target`) on this thread, now.
+    std::shared_ptr<const FolderScanner::Look> lookNow(const QByteArray &source, const QByteArray &target) const;
+
     // Copies ahead waiting to be taken or under way, at most; their bytes, at most
     // (unless it is the only one: a larger file is still copied ahead alone).
     static constexpr int MaxCopiesAhead = 32;

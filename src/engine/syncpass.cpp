@@ -130,11 +130,18 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
                 WalkFolder(entry.path, targetRoot, false, true);
         } else if (o.Files || o.Overwrite) {
             double bytes = 0;
-            if (syncFile(entry.path, targetRoot, 0, true, kind, bytes))
+            const FolderScanner::Item *ahead = nullptr;
+            if (m_rootLook) {
+                const qsizetype i = m_rootItems.value(entry.path, -1);
+                ahead = i >= 0 ? &m_rootLook->items.at(i) : nullptr;
+            }
+            if (syncFile(entry.path, targetRoot, 0, true, kind, bytes, ahead))
                 m_ctx.stats.BytesCopied += bytes;
         }
     }
 
+    m_rootItems.clear();
+    m_rootLook.reset();
     m_lookahead.reset();
     m_fs.keepFoldersOpen(false);
     m_filter.reset();
@@ -163,8 +170,21 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
     const SyncOptions &o = m_ctx.options();
     // New files may be copied ahead where the walk is sure to copy every file seen
     // missing: below the first level only a file filter could pass one over.
-    if (o.Files && !m_ctx.testMode() && !(m_filter && m_filter->filtersFiles(false)))
+    if (o.Files && !m_ctx.testMode() && !(m_filter && m_filter->filtersFiles(false))) {
         m_lookahead->enableCopies(copyDetails());
+        // The files on the first level too, where neither a filter nor the selection
+        // passes one over: the root is looked into here, for them.
+        if (!o.Selected && !(m_filter && m_filter->filtersFiles(true))) {
+            m_rootLook = m_lookahead->lookNow(sourceRoot, targetRoot);
+            if (m_rootLook->error == 0) {
+                for (qsizetype i = 0; i < m_rootLook->items.size(); ++i)
+                    m_rootItems.insert(FileSystem::joinPath(sourceRoot, m_rootLook->items.at(i).entry.name), i);
+                m_lookahead->copyAhead(*m_rootLook, sourceRoot, targetRoot);
+            } else {
+                m_rootLook.reset();
+            }
+        }
+    }
     for (const FileListEntry &entry : sourceEntries) {
         if (entry.isFolder && entry.isFileSystem && !entry.path.isEmpty() && (!o.Selected || entry.selected))
             m_lookahead->announce(entry.path, FileSystem::joinPath(targetRoot, FileSystem::fileName(entry.path)));

@@ -7,6 +7,7 @@
 #include "itemfilter.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -108,6 +109,9 @@ private:
     EntryLines m_lines;
     std::optional<ItemFilter> m_filter; // only during a normal pass
     std::unique_ptr<Lookahead> m_lookahead; // only during a normal pass, with workers
+    // The source root's look, where its files may be copied ahead; index by path.
+    std::shared_ptr<const FolderScanner::Look> m_rootLook;
+    QHash<QByteArray, qsizetype> m_rootItems;
     bool m_haveRootIdentity = false;
     quint64 m_rootDevice = 0;
     quint64 m_rootInode = 0;

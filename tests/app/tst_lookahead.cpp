@@ -80,7 +80,8 @@ bool buildTrees(TreeFixture &tree, Fill fill)
               && tree.file("left/g-excluded/z.txt", "z")
               && tree.file("right/a/f01.txt", "old") && tree.file("right/a/f02.txt", "newer")
               && tree.file("right/a/f03.txt", "same") && tree.folder("right/a/f04.txt")
-              && tree.file("right/m06", "a file where a folder belongs") && tree.file("left/top.txt", "top");
+              && tree.file("right/m06", "a file where a folder belongs") && tree.file("left/top.txt", "top")
+              && tree.file("left/top2.txt", "top 2") && tree.file("right/top2.txt", "there") && tree.file("left/zz.txt", "last");
     ok = ok && tree.setTime("left/a/f01.txt", Base + 50) && tree.setTime("right/a/f01.txt", Base)
          && tree.setTime("left/a/f02.txt", Base) && tree.setTime("right/a/f02.txt", Base + 50)
          && tree.setTime("left/a/f03.txt", Base + 7) && tree.setTime("right/a/f03.txt", Base + 7);
