@@ -34,11 +34,9 @@ Lookahead::~Lookahead()
 
 void Lookahead::announce(const QByteArray &source, const QByteArray &target)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_nodes.push_back(Node{source, target, State::Waiting, nullptr});
-    }
-    m_wake.notify_one();
+    const std::lock_guard lock(m_mutex);
+    m_nodes.push_back(Node{source, target, State::Waiting, nullptr});
+    wakeWorkers(1);
 }
 
 bool Lookahead::roomAhead() const
@@ -79,19 +77,23 @@ void Lookahead::work()
     for (;;) {
         Nodes::iterator node = m_nodes.end();
         Copies::iterator job = m_copies.end();
-        m_wake.wait(lock, [&] {
+        for (;;) {
             if (m_quit)
-                return true;
+                break;
             node = roomAhead() ? nextWaiting() : m_nodes.end();
             job = nextCopy();
-            return node != m_nodes.end() || job != m_copies.end();
-        });
+            if (node != m_nodes.end() || job != m_copies.end())
+                break;
+            ++m_idle;
+            m_wake.wait(lock);
+            --m_idle;
+        }
         if (m_quit)
             return;
         // The walk needs the copies of the folder it is in now; a look ahead first
         // only when none is ready for the next folder.
         if (job != m_copies.end() && (node == m_nodes.end() || m_ahead > 0)) {
-            copy(lock, job);
+            copyOne(lock, job);
             continue;
         }
         node->state = State::Looking;
@@ -104,9 +106,26 @@ void Lookahead::work()
         auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(source, target, &m_quit));
         lock.lock();
         finish(node, std::move(look));
-        m_done.notify_all();
-        m_wake.notify_all();
+        wakeWalk();
+        // Its subfolders may be looked into now.
+        wakeWorkers(2);
     }
+}
+
+void Lookahead::wakeWorkers(int count)
+{
+    if (m_idle == 0)
+        return;
+    if (count == 1)
+        m_wake.notify_one();
+    else
+        m_wake.notify_all();
+}
+
+void Lookahead::wakeWalk()
+{
+    if (m_walkWaiting)
+        m_done.notify_one();
 }
 
 Lookahead::Copies::iterator Lookahead::nextCopy()
@@ -120,7 +139,7 @@ Lookahead::Copies::iterator Lookahead::nextCopy()
     return m_copies.end();
 }
 
-void Lookahead::copy(std::unique_lock<std::mutex> &lock, Copies::iterator job)
+void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job)
 {
     job->state = State::Looking;
     ++m_copiesBusy;
@@ -138,10 +157,10 @@ void Lookahead::copy(std::unique_lock<std::mutex> &lock, Copies::iterator job)
         job->progress.emplace_back(total, copied);
         if (job->cancel || m_quit)
             cancel = 1;
-        m_done.notify_all();
+        wakeWalk();
     };
     int error = 0;
-    UnnamedCopy result = FolderScanner::copy(*folders->folders, source, m_copyDetails, progress, &cancel, error);
+    UnnamedCopy result = m_scanner->copy(*folders->folders, source, m_copyDetails, progress, &cancel, error);
 
     lock.lock();
     // No unnamed files on this file system: the walk copies the usual way.
@@ -156,8 +175,7 @@ void Lookahead::copy(std::unique_lock<std::mutex> &lock, Copies::iterator job)
         job->error = error;
         job->result = std::move(result);
     }
-    m_done.notify_all();
-    m_wake.notify_all();
+    wakeWalk();
 }
 
 void Lookahead::eraseCopy(Copies::iterator job)
@@ -206,8 +224,8 @@ void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &sou
             return;
         // The walk does this folder's files before what is left of the folder above.
         m_copies.splice(m_copies.begin(), queued);
+        wakeWorkers(2);
     }
-    m_wake.notify_all();
 }
 
 Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSystem::CopyProgress &progress,
@@ -234,8 +252,9 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     }
     const auto release = [&] {
         eraseCopy(job);
+        // Room for one more copy ahead.
+        wakeWorkers(1);
         lock.unlock();
-        m_wake.notify_all();
     };
     if (job->state == State::Waiting) {
         release();
@@ -243,7 +262,16 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     }
     std::size_t passed = 0;
     for (;;) {
-        m_done.wait(lock, [&] { return job->progress.size() > passed || job->state == State::Done; });
+        const auto reported = [&] { return job->progress.size() > passed || job->state == State::Done; };
+        // Rather than wait, the walk copies a small file further on itself, as a
+        // worker would: two threads then copy where the machine has two cores.
+        while (!reported()) {
+            const Copies::iterator other = nextCopy();
+            if (other == m_copies.end() || other->size > MaxHelpSize)
+                break;
+            copyOne(lock, other);
+        }
+        waitForWorkers(lock, reported);
         while (passed < job->progress.size()) {
             const auto [total, copied] = job->progress[passed++];
             lock.unlock();
@@ -252,7 +280,7 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
             lock.lock();
             if (cancel && *cancel != 0) {
                 job->cancel = true;
-                m_done.wait(lock, [&] { return job->state == State::Done; });
+                waitForWorkers(lock, [&] { return job->state == State::Done; });
                 release();
                 return CopyOutcome::Cancelled;
             }
@@ -285,7 +313,7 @@ bool Lookahead::stopCopies()
         }
     }
     // Their space is free only when every one has ended.
-    m_done.wait(lock, [&] { return m_copies.empty(); });
+    waitForWorkers(lock, [&] { return m_copies.empty(); });
     return held;
 }
 
@@ -298,7 +326,7 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
     if (node == m_nodes.end())
         return nullptr;
     // Everything before it was passed over; a look still under way there ends first.
-    m_done.wait(lock, [&] {
+    waitForWorkers(lock, [&] {
         for (auto it = m_nodes.begin(); it != std::next(node); ++it) {
             if (it->state == State::Looking)
                 return false;
@@ -325,7 +353,6 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
     --m_ahead;
     m_aheadItems -= look->items.size();
     m_nodes.erase(node);
-    lock.unlock();
-    m_wake.notify_all();
+    wakeWorkers(2);
     return look;
 }

@@ -62,6 +62,9 @@ public:
     // (unless it is the only one: a larger file is still copied ahead alone).
     static constexpr int MaxCopiesAhead = 32;
     static constexpr qint64 MaxCopyBytesAhead = qint64(512) << 20;
+    // The largest file the walk copies ahead itself while it waits for a worker's copy
+    // (it pumps no events meanwhile).
+    static constexpr qint64 MaxHelpSize = qint64(1) << 20;
 
     // From now on the files copyAhead names are copied ahead with these details.
     void enableCopies(const FileSystem::CopyDetails &details);
@@ -127,14 +130,28 @@ private:
     bool roomAhead() const;
     // The next copy a worker may start (end: none now); lock held.
     Copies::iterator nextCopy();
-    void copy(std::unique_lock<std::mutex> &lock, Copies::iterator job);
+    // Copies `job` ahead on this thread (lock held, let go meanwhile).
+    void copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job);
+    // Wakes idle workers (one, or all for more than one) / the walk when it waits
+    // (lock held): no thread is woken for nothing, each wake-up costs.
+    void wakeWorkers(int count);
+    void wakeWalk();
+    template <typename Ready>
+    void waitForWorkers(std::unique_lock<std::mutex> &lock, Ready ready)
+    {
+        m_walkWaiting = true;
+        m_done.wait(lock, ready);
+        m_walkWaiting = false;
+    }
     // Erases a copy that is not under way (lock held).
     void eraseCopy(Copies::iterator job);
 
     std::unique_ptr<FolderScanner> m_scanner;
     std::mutex m_mutex;
-    std::condition_variable m_wake; // workers: a node to look into, room, or the end
+    std::condition_variable m_wake; // workers: a node to look into, a copy, room, or the end
     std::condition_variable m_done; // the walk: a look finished, a copy reported or finished
+    int m_idle = 0;                 // workers waiting on m_wake
+    bool m_walkWaiting = false;     // the walk waits on m_done
     Nodes m_nodes;
     int m_ahead = 0; // nodes Looking or Done
     qsizetype m_aheadItems = 0;

@@ -127,11 +127,23 @@ std::shared_ptr<const FolderScanner::Folders> FolderScanner::openFolders(const Q
 
 UnnamedCopy FolderScanner::copy(const Folders &folders, const QByteArray &source,
                                 const FileSystem::CopyDetails &details, const FileSystem::CopyProgress &progress,
-                                const qint32 *cancel, int &error)
+                                const qint32 *cancel, int &error) const
 {
     if (folders.source < 0 || folders.target < 0) {
         error = folders.error ? folders.error : EBADF;
         return {};
     }
-    return LocalFileSystem::copyUnnamed(folders.source, source, folders.target, details, progress, cancel, error);
+    QSet<QPair<quint64, quint64>> noReflink;
+    {
+        const std::lock_guard lock(m_reflinkMutex);
+        noReflink = m_noReflink; // shared, not copied
+    }
+    const qsizetype known = noReflink.size();
+    UnnamedCopy copy =
+        LocalFileSystem::copyUnnamed(folders.source, source, folders.target, details, progress, cancel, noReflink, error);
+    if (noReflink.size() != known) {
+        const std::lock_guard lock(m_reflinkMutex);
+        m_noReflink.unite(noReflink);
+    }
+    return copy;
 }

@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Looks into folders from any number of threads at once, so that a walk can have the
@@ -61,8 +64,8 @@ public:
     std::shared_ptr<const Folders> openFolders(const QByteArray &source, const QByteArray &target) const;
     // Copies the regular file `source` (an entry of folders.source) into an unnamed
     // file in folders.target: see LocalFileSystem::copyUnnamed. Safe on any thread.
-    static UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
-                            const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error);
+    UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
+                     const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error) const;
 
 private:
     // An open descriptor of the folder (flags for the last step), or -1 with `error`.
@@ -74,4 +77,7 @@ private:
         int fd = -1;
     };
     std::vector<Root> m_roots;
+    // Device pairs where a reflink failed for want of support, shared by all threads.
+    mutable std::mutex m_reflinkMutex;
+    mutable QSet<QPair<quint64, quint64>> m_noReflink;
 };

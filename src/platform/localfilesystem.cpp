@@ -760,7 +760,7 @@ int openSourceForCopy(int folder, const char *name, const QByteArray &path, cons
 
 UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &source, int targetFolder,
                                          const CopyDetails &details, const CopyProgress &progress,
-                                         const qint32 *cancel, int &error)
+                                         const qint32 *cancel, QSet<QPair<quint64, quint64>> &noReflink, int &error)
 {
     Fd in;
     struct stat st;
@@ -778,7 +778,6 @@ UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &sou
         error = errno;
         return {};
     }
-    QSet<QPair<quint64, quint64>> noReflink;
     error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, noReflink);
     if (error)
         return {};

@@ -51,11 +51,11 @@ public:
     // `sourceFolder`) into an unnamed file in the open folder `targetFolder`, as
     // copyFile would before linking it: data, mode, attributes and time, with
     // `details` applied. Safe on any thread: it touches nothing of this object.
-    // Invalid, with `error` set, on failure (EOPNOTSUPP also where the file system
-    // has no unnamed files).
+    // `noReflink` as for fillCopy. Invalid, with `error` set, on failure (EOPNOTSUPP
+    // also where the file system has no unnamed files).
     static UnnamedCopy copyUnnamed(int sourceFolder, const QByteArray &source, int targetFolder,
                                    const CopyDetails &details, const CopyProgress &progress, const qint32 *cancel,
-                                   int &error);
+                                   QSet<QPair<quint64, quint64>> &noReflink, int &error);
 
     // What info() asks statx for.
     static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID

@@ -390,7 +390,7 @@ void TestLocalFileSystem::copyAheadNamedOnlyWhenLinked()
     QList<qint64> reports;
     const auto progress = [&reports](qint64 total, qint64 copied) { reports << total << copied; };
     int error = -1;
-    UnnamedCopy copy = FolderScanner::copy(*folders, t.path("src/tool"), details, progress, nullptr, error);
+    UnnamedCopy copy = scanner.copy(*folders, t.path("src/tool"), details, progress, nullptr, error);
     QCOMPARE(error, 0);
     QVERIFY(copy.isValid());
     QCOMPARE(copy.source().size, qint64(10));
@@ -409,7 +409,7 @@ void TestLocalFileSystem::copyAheadNamedOnlyWhenLinked()
     QVERIFY(t.fs().attributes(t.path("dst/tool"), attributes));
     QCOMPARE(attributes & (FileSystem::ReadOnly | FileSystem::Archive), FileSystem::ReadOnly | FileSystem::Archive);
 
-    copy = FolderScanner::copy(*folders, t.path("src/second"), {}, {}, nullptr, error);
+    copy = scanner.copy(*folders, t.path("src/second"), {}, {}, nullptr, error);
     QVERIFY(copy.isValid());
     QVERIFY(!t.fs().linkUnnamedCopy(copy, t.path("dst/taken")));
     QCOMPARE(t.fs().lastError(), EEXIST);
@@ -419,7 +419,7 @@ void TestLocalFileSystem::copyAheadNamedOnlyWhenLinked()
 
     // What is no regular file is not copied.
     QVERIFY(t.link("src/link", "tool"));
-    copy = FolderScanner::copy(*folders, t.path("src/link"), {}, {}, nullptr, error);
+    copy = scanner.copy(*folders, t.path("src/link"), {}, {}, nullptr, error);
     QVERIFY(!copy.isValid());
     QCOMPARE(error, ELOOP);
 }
