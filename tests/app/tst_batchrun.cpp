@@ -132,11 +132,13 @@ void TestBatchRun::stopAtTheIconFinishesTheFileInCopy()
     QStringList asked;
     std::unique_ptr<BatchRun> run = makeRun(job, true, asked);
 
-    // Click while the big file is being copied.
+    // Click while the big file is being copied: part of it reported, not all (a
+    // file open in the target alone may be one copied ahead by a worker).
     bool clickedDuringCopy = false;
     bool iconRanDuringRun = false;
     run->window().onPumpUntil([&] {
-        if (!copyingInto(job.tree.path("right")))
+        const int percent = run->window().fileProgress();
+        if (percent <= 0 || percent >= 100 || !copyingInto(job.tree.path("right")))
             return false;
         clickedDuringCopy = true;
         iconRanDuringRun = icon(*run)->isAnimating();
