@@ -2,10 +2,7 @@
 
 #include <QDir>
 
-ProtocolSpool::ProtocolSpool()
-    : m_file(QDir::tempPath() + QStringLiteral("/ordovix-protocol-XXXXXX"))
-{
-}
+ProtocolSpool::ProtocolSpool() = default;
 
 ProtocolSpool::~ProtocolSpool() = default;
 
@@ -13,6 +10,12 @@ bool ProtocolSpool::open()
 {
     if (m_file.isOpen())
         return !m_failed;
+    // QDir::tempPath() is empty when TMPDIR names no folder; the spool must not then
+    // land in the root folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return false;
+    m_file.setFileTemplate(folder + QStringLiteral("/ordovix-protocol-XXXXXX"));
     if (!m_file.open())
         return false;
     // Only the open file is needed from now on; without a name nothing stays behind,
