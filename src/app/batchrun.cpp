@@ -85,6 +85,15 @@ void BatchRun::runSync()
     if (m_tray)
         m_tray->showForRun();
 
+    // Memory stays flat however many lines the run writes: the lines go to a spool
+    // for the protocol file and the log file, or are dropped when neither is
+    // written. Without a spool file they stay in memory, as the window keeps them.
+    Protocol &protocol = m_window->protocol();
+    if (m_engine->state().BatchProtocolFile.isEmpty() && m_window->options().LogProtokoll <= 0)
+        protocol.setSettledLines(Protocol::Settled::Dropped);
+    else
+        protocol.setSettledLines(Protocol::Settled::Spooled);
+
     m_ran = true;
     m_engine->RunSync(m_commandLine.direction, m_commandLine.driveDynamic);
     if (!m_engine->batchProtocolSaveError().isEmpty() && m_fileError.isEmpty())

@@ -12,7 +12,15 @@
 
 namespace {
 
-int writeInPlace(const QByteArray &path, const QByteArray &data)
+using Produce = std::function<int(const WholeFile::Put &)>;
+
+// Hands the pieces of `produce` to the descriptor.
+int produceInto(int fd, const Produce &produce)
+{
+    return produce([fd](const QByteArray &piece) { return WholeFile::writeAll(fd, piece); });
+}
+
+int writeInPlace(const QByteArray &path, const Produce &produce)
 {
     // No O_CREAT, no O_TRUNC: the node stays what it is. O_NONBLOCK only for the
     // open, so that a fifo nobody reads fails instead of hanging the program.
@@ -22,7 +30,7 @@ int writeInPlace(const QByteArray &path, const QByteArray &data)
     const int flags = ::fcntl(fd, F_GETFL);
     int error = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? errno : 0;
     if (!error)
-        error = WholeFile::writeAll(fd, data);
+        error = produceInto(fd, produce);
     if (::close(fd) != 0 && !error)
         error = errno;
     return error;
@@ -82,13 +90,18 @@ int WholeFile::read(const QByteArray &path, qint64 maxSize, QByteArray &data)
 
 int WholeFile::write(const QByteArray &path, const QByteArray &data)
 {
+    return write(path, [&data](const Put &put) { return put(data); });
+}
+
+int WholeFile::write(const QByteArray &path, const std::function<int(const Put &put)> &produce)
+{
     if (path.isEmpty())
         return ENOENT;
     const QByteArray target = resolved(path);
     struct stat old;
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
-        return writeInPlace(target, data);
+        return writeInPlace(target, produce);
 
     const QByteArray folder = FileSystem::parentPath(target);
     const QByteArray prefix = FileSystem::joinPath(folder.isEmpty() ? QByteArray(".") : folder, ".~ordovix-save-");
@@ -107,7 +120,7 @@ int WholeFile::write(const QByteArray &path, const QByteArray &data)
     if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (!error)
-        error = WholeFile::writeAll(fd, data);
+        error = produceInto(fd, produce);
     if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
         error = errno;
     if (::close(fd) != 0 && !error)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 // Whole files read and written by their byte paths (names that are not UTF-8
 // included), for settings and protocol files. Links are followed, as a user naming
 // a file expects.
@@ -21,6 +23,14 @@ public:
     // fifo without a reader fails at once with ENXIO instead of waiting. Returns 0 or
     // an errno.
     static int write(const QByteArray &path, const QByteArray &data);
+
+    // Takes one piece of the content; returns 0 or an errno.
+    using Put = std::function<int(const QByteArray &piece)>;
+    // The same for content made piece by piece, so that a large file need not be in
+    // memory whole: `produce` hands the pieces in order to `put` and returns 0 or an
+    // errno (the first error of `put`, or its own). The file is replaced only when
+    // produce succeeded.
+    static int write(const QByteArray &path, const std::function<int(const Put &put)> &produce);
 
     // True when both name the same file: the same path, or the same device and inode
     // (links followed, so also a link or a hard link to it).

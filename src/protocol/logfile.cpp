@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 QString LogFile::defaultPath()
 {
@@ -32,15 +33,33 @@ bool LogFile::append(const Protocol &protocol, bool noProtokoll, const QDateTime
         return false;
 
     const QString crlf = QStringLiteral("\r\n");
-    QString block = protocol.plainText(crlf);
+    // Written in pieces: a batch run's protocol may be spooled and larger than memory
+    // should hold. One encoder for all pieces, so that they end up as one text would.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    constexpr qsizetype PieceSize = 32 * 1024;
+    QString block;
+    bool written = true;
+    const auto writeBlock = [&] {
+        const QByteArray data = utf8.encode(block);
+        written = written && file.write(data) == data.size();
+        block.resize(0);
+    };
+    const bool whole = protocol.forEachLine([&](const ProtocolLine &line) {
+        block += line.text;
+        block += crlf;
+        if (block.size() >= PieceSize)
+            writeBlock();
+        return written;
+    });
+    if (!whole)
+        return false; // the lines are lost; no block without them
     if (noProtokoll) {
         block += MessageTable::text(1016) + crlf; // "Ergebnis der Synchronisation:"
         block += MessageTable::text(1029) + ProtocolFormat::dateTime(startTime, locale) + crlf;
         block += MessageTable::text(1083) + QLatin1Char('\n') + crlf; // "Protokollierung war ausgeschaltet!"
     }
     block += QString(80, QLatin1Char('#')) + QLatin1Char('\n') + crlf;
-    const QByteArray data = block.toUtf8();
-    const bool written = file.write(data) == data.size();
+    writeBlock();
     file.close();
     return written && file.error() == QFile::NoError;
 }

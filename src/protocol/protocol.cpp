@@ -1,9 +1,13 @@
 #include "protocol.h"
 
+#include "protocolspool.h"
+
 Protocol::Protocol(QObject *parent)
     : QObject(parent)
 {
 }
+
+Protocol::~Protocol() = default;
 
 void Protocol::setAttributes(ProtocolColour colour, ProtocolStyle style)
 {
@@ -11,11 +15,26 @@ void Protocol::setAttributes(ProtocolColour colour, ProtocolStyle style)
     m_style = style;
 }
 
+void Protocol::append(ProtocolLine line)
+{
+    // Lines leave memory in blocks of RecentLines, so that the list moves its
+    // remaining lines once per block rather than once per line.
+    if (m_settled != Settled::InMemory && m_lines.size() >= 2 * RecentLines) {
+        if (m_spool) {
+            for (qsizetype i = 0; i < RecentLines; ++i)
+                m_spool->append(m_lines.at(i));
+        }
+        m_lines.remove(0, RecentLines);
+        m_firstInMemory += RecentLines;
+    }
+    m_lines.append(std::move(line));
+    Q_EMIT lineAdded(lineCount() - 1);
+}
+
 void Protocol::add(const QString &text)
 {
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-        m_lines.append(ProtocolLine{text, m_colour, m_style});
-        Q_EMIT lineAdded(m_lines.size() - 1);
+        append(ProtocolLine{text, m_colour, m_style});
         return;
     }
     // "\r\n" and a lone "\r" break a line as well, so no line ever holds a line break.
@@ -23,27 +42,22 @@ void Protocol::add(const QString &text)
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList parts = normalised.split(QLatin1Char('\n'));
-    for (const QString &part : parts) {
-        ProtocolLine line;
-        line.text = part;
-        line.colour = m_colour;
-        line.style = m_style;
-        m_lines.append(line);
-        Q_EMIT lineAdded(m_lines.size() - 1);
-    }
+    for (const QString &part : parts)
+        append(ProtocolLine{part, m_colour, m_style});
 }
 
 void Protocol::add(const QString &text, qsizetype boldStart, qsizetype boldLength)
 {
     add(text);
-    setBoldPart(m_lines.size() - 1, boldStart, boldLength);
+    setBoldPart(lineCount() - 1, boldStart, boldLength);
 }
 
 void Protocol::setBoldPart(qsizetype lineIndex, qsizetype start, qsizetype length)
 {
-    if (lineIndex < 0 || lineIndex >= m_lines.size())
+    const qsizetype at = lineIndex - m_firstInMemory;
+    if (at < 0 || at >= m_lines.size())
         return;
-    ProtocolLine &line = m_lines[lineIndex];
+    ProtocolLine &line = m_lines[at];
     // Keep the stretch inside the text, whatever the caller computed.
     start = qBound<qsizetype>(0, start, line.text.size());
     length = qBound<qsizetype>(0, length, line.text.size() - start);
@@ -55,15 +69,52 @@ void Protocol::setBoldPart(qsizetype lineIndex, qsizetype start, qsizetype lengt
 void Protocol::clear()
 {
     m_lines.clear();
+    m_firstInMemory = 0;
+    if (m_spool)
+        m_spool->clear();
     Q_EMIT cleared();
+}
+
+bool Protocol::setSettledLines(Settled settled)
+{
+    if (!isEmpty())
+        return false;
+    std::unique_ptr<ProtocolSpool> spool;
+    if (settled == Settled::Spooled) {
+        spool = std::make_unique<ProtocolSpool>();
+        if (!spool->open())
+            return false;
+    }
+    m_spool = std::move(spool);
+    m_settled = settled;
+    return true;
+}
+
+bool Protocol::forEachLine(const std::function<bool(const ProtocolLine &)> &visit) const
+{
+    if (m_firstInMemory > 0) {
+        if (!m_spool)
+            return false; // dropped
+        bool goOn = true;
+        if (!m_spool->forEachLine([&](const ProtocolLine &line) { return goOn = visit(line); }))
+            return false;
+        if (!goOn)
+            return true;
+    }
+    for (const ProtocolLine &line : m_lines) {
+        if (!visit(line))
+            break;
+    }
+    return true;
 }
 
 QString Protocol::plainText(const QString &lineEnd) const
 {
     QString result;
-    for (const ProtocolLine &line : m_lines) {
+    forEachLine([&](const ProtocolLine &line) {
         result += line.text;
         result += lineEnd;
-    }
+        return true;
+    });
     return result;
 }

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
@@ -71,6 +73,16 @@ int colourIndex(ProtocolColour colour)
 QByteArray ProtocolFile::toRtf(const Protocol &protocol)
 {
     QByteArray out;
+    const int error = writeRtf(protocol, [&out](const QByteArray &piece) {
+        out += piece;
+        return 0;
+    });
+    return error ? QByteArray() : out;
+}
+
+int ProtocolFile::writeRtf(const Protocol &protocol, const WholeFile::Put &put)
+{
+    QByteArray out;
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031\\uc1"
            "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n";
     out += "{\\colortbl ;";
@@ -82,7 +94,11 @@ QByteArray ProtocolFile::toRtf(const Protocol &protocol)
     }
     out += "}\r\n\\viewkind4\\pard\\f0\\fs16\r\n";
 
-    for (const ProtocolLine &line : protocol.lines()) {
+    // Handed on in pieces of about PieceSize, so that a long protocol is never whole
+    // in memory on its way to the file.
+    constexpr qsizetype PieceSize = 64 * 1024;
+    int error = 0;
+    const bool whole = protocol.forEachLine([&](const ProtocolLine &line) {
         out += "\\cf" + QByteArray::number(colourIndex(line.colour));
         switch (line.style) {
         case ProtocolStyle::Plain: out += "\\b0\\ulnone "; break;
@@ -100,9 +116,18 @@ QByteArray ProtocolFile::toRtf(const Protocol &protocol)
             appendText(out, text);
         }
         out += "\\par\r\n";
-    }
+        if (out.size() >= PieceSize) {
+            error = put(out);
+            out.resize(0); // keeps the buffer for the next piece
+        }
+        return error == 0;
+    });
+    if (error)
+        return error;
+    if (!whole)
+        return EIO;
     out += "}\r\n";
-    return out;
+    return put(out);
 }
 
 QString ProtocolFile::cannotCreateText(const QString &fileName)
@@ -110,10 +135,11 @@ QString ProtocolFile::cannotCreateText(const QString &fileName)
     return MessageTable::format(CannotCreateFileMessage, {fileName});
 }
 
-bool ProtocolFile::write(const QByteArray &data, const QByteArray &path, QString *error)
+bool ProtocolFile::write(const QByteArray &path, const std::function<int(const WholeFile::Put &)> &produce,
+                         QString *error)
 {
     // A file that cannot be replaced whole is not touched.
-    if (WholeFile::write(path, data) == 0)
+    if (WholeFile::write(path, produce) == 0)
         return true;
     if (error)
         *error = cannotCreateText(QFile::decodeName(path));
@@ -122,16 +148,17 @@ bool ProtocolFile::write(const QByteArray &data, const QByteArray &path, QString
 
 bool ProtocolFile::saveRtf(const Protocol &protocol, const QString &fileName, QString *error)
 {
-    return write(toRtf(protocol), QFile::encodeName(fileName), error);
+    return saveRtf(protocol, QFile::encodeName(fileName), error);
 }
 
 bool ProtocolFile::saveRtf(const Protocol &protocol, const QByteArray &path, QString *error)
 {
-    return write(toRtf(protocol), path, error);
+    return write(path, [&protocol](const WholeFile::Put &put) { return writeRtf(protocol, put); }, error);
 }
 
 bool ProtocolFile::savePlainText(const Protocol &protocol, const QString &fileName,
                                  const QString &lineEnd, QString *error)
 {
-    return write(protocol.plainText(lineEnd).toUtf8(), QFile::encodeName(fileName), error);
+    const QByteArray data = protocol.plainText(lineEnd).toUtf8();
+    return write(QFile::encodeName(fileName), [&data](const WholeFile::Put &put) { return put(data); }, error);
 }

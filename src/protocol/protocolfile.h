@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol.h"
+#include "wholefile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,13 +16,14 @@ public:
 
     // The protocol as RTF. The result is pure ASCII: every other character is a
     // Unicode escape followed by its Windows-1252 byte (or "?") as a hex escape, for
-    // readers that know no Unicode.
+    // readers that know no Unicode. Empty when a line is lost (see Protocol::forEachLine).
     static QByteArray toRtf(const Protocol &protocol);
 
     // Saves the protocol as RTF to fileName, replacing an existing file. The text goes
     // to a temporary file in the same folder, renamed over the target only when
     // complete, so a failure leaves the old file (or none) as it was; an existing
-    // fifo or device (/dev/null) is written in place, never replaced. On failure
+    // fifo or device (/dev/null) is written in place, never replaced. Spooled lines
+    // are read back piece by piece; one that is lost fails the save. On failure
     // returns false and sets *error (if given) to "Datei <name> kann nicht erstellt
     // werden".
     static bool saveRtf(const Protocol &protocol, const QString &fileName, QString *error = nullptr);
@@ -35,6 +37,11 @@ public:
     // The save error text for fileName.
     static QString cannotCreateText(const QString &fileName);
 
+    // Hands the RTF of toRtf() to `put` piece by piece (spooled lines read back on
+    // the way). Returns 0, the first error of `put`, or EIO when a line is lost.
+    static int writeRtf(const Protocol &protocol, const WholeFile::Put &put);
+
 private:
-    static bool write(const QByteArray &data, const QByteArray &path, QString *error);
+    static bool write(const QByteArray &path, const std::function<int(const WholeFile::Put &)> &produce,
+                      QString *error);
 };

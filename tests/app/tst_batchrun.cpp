@@ -30,6 +30,8 @@ private Q_SLOTS:
     void answerNoLetsTheRunEnd();
     void messageBoxAskedTwice();
     void noIconWhereThereIsNoNotificationArea();
+    void longRunKeepsOnlyRecentLines_data();
+    void longRunKeepsOnlyRecentLines();
 
 private:
     struct Job
@@ -237,6 +239,58 @@ void TestBatchRun::noIconWhereThereIsNoNotificationArea()
     QVERIFY(!run.trayIcon());
     QCOMPARE(job.tree.listTree(job.tree.path("right")).size(), SmallFiles + 1);
     QVERIFY(!run.shutdownRequested());
+}
+
+// A run with more lines than stay in memory: the protocol file gets every one of
+// them, and memory holds only recent ones (a run without a protocol file drops the
+// others).
+void TestBatchRun::longRunKeepsOnlyRecentLines_data()
+{
+    QTest::addColumn<bool>("protocolFile");
+    QTest::newRow("protocol file") << true;
+    QTest::newRow("no protocol file") << false;
+}
+void TestBatchRun::longRunKeepsOnlyRecentLines()
+{
+    QFETCH(bool, protocolFile);
+    const int files = int(3 * Protocol::RecentLines);
+    TreeFixture tree;
+    QVERIFY(tree.folder("left") && tree.folder("right"));
+    QByteArrayList names;
+    for (int i = 0; i < files; ++i) {
+        names << "f" + QByteArray::number(i).rightJustified(4, '0') + ".txt";
+        QVERIFY(tree.file("left/" + names.constLast(), "x"));
+    }
+    MemorySettingsTarget target;
+    target.setLeftFolder(tree.path("left"));
+    target.setRightFolder(tree.path("right"));
+    const QString settings = QFile::decodeName(tree.path("job.syn"));
+    QVERIFY(SettingsFile(target, tree.fs()).SaveSettingsFile(settings));
+    const QString rtf = QFile::decodeName(tree.path("job.rtf"));
+
+    QByteArrayList args{"/S" + QFile::encodeName(settings)};
+    if (protocolFile)
+        args << "/P" + QFile::encodeName(rtf);
+    const CommandLine line = CommandLine::parse(args, QFile::encodeName(QDir::currentPath()));
+    BatchRun run(StartMode::decide(line, QFile::encodeName(QDir::currentPath())), line);
+    run.run();
+    QCOMPARE(run.fileError(), QString());
+    QCOMPARE(tree.listTree(tree.path("right")).size(), files);
+
+    const Protocol &protocol = run.window().protocol();
+    QCOMPARE(protocol.settledLines(), protocolFile ? Protocol::Settled::Spooled : Protocol::Settled::Dropped);
+    QVERIFY(protocol.lineCount() > files);
+    QVERIFY(protocol.lines().size() <= 2 * Protocol::RecentLines);
+    QVERIFY(lineTexts(protocol).contains(MessageTable::text(1004))); // the summary is among them
+    QCOMPARE(QFile::exists(rtf), protocolFile);
+    if (!protocolFile)
+        return;
+    QFile written(rtf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    for (const QByteArray &name : std::as_const(names))
+        QVERIFY2(text.contains("/left/{\\b " + name + "}"), name.constData());
+    QVERIFY(text.contains(QByteArray::number(files) + " Dateien erfolgreich synchronisiert"));
 }
 
 ORDOVIX_TEST_MAIN_IMPL(TestBatchRun, QApplication)
