@@ -7,6 +7,7 @@
 //   windowrun LEFT RIGHT [--test]
 
 #include "localfilesystem.h"
+#include "lookahead.h"
 #include "mainwindow.h"
 #include "protocol.h"
 #include "todolist.h"
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
     }
     LocalFileSystem fs;
     MainWindow window(fs);
+    // Threads as the program's own start sets them.
+    window.engine().context().threads = Lookahead::configuredThreads();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
