@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 
 int Lookahead::configuredThreads()
@@ -13,7 +14,9 @@ int Lookahead::configuredThreads()
     return qMin(n, MaxThreads);
 }
 
-Lookahead::Lookahead(std::unique_ptr<FolderScanner> scanner, int workers) : m_scanner(std::move(scanner))
+Lookahead::Lookahead(std::unique_ptr<FolderScanner> scanner, int workers)
+    : m_scanner(std::move(scanner))
+    , m_maxWorkersCopying(std::max(1, int(std::thread::hardware_concurrency()) - 1))
 {
     for (int i = 0; i < workers; ++i)
         m_workers.emplace_back([this] { work(); });
@@ -81,7 +84,8 @@ void Lookahead::work()
             if (m_quit)
                 break;
             node = roomAhead() ? nextWaiting() : m_nodes.end();
-            job = nextCopy();
+            // The walk copies too: together with it no more copies than cores.
+            job = m_workersCopying < m_maxWorkersCopying ? nextCopy() : m_copies.end();
             if (node != m_nodes.end() || job != m_copies.end())
                 break;
             ++m_idle;
@@ -93,7 +97,9 @@ void Lookahead::work()
         // The walk needs the copies of the folder it is in now; a look ahead first
         // only when none is ready for the next folder.
         if (job != m_copies.end() && (node == m_nodes.end() || m_ahead > 0)) {
+            ++m_workersCopying;
             copyOne(lock, job);
+            --m_workersCopying;
             continue;
         }
         node->state = State::Looking;

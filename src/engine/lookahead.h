@@ -159,6 +159,8 @@ private:
     bool m_copying = false;
     FileSystem::CopyDetails m_copyDetails;
     int m_copiesBusy = 0; // copies under way or made and not taken
+    int m_workersCopying = 0;
+    int m_maxWorkersCopying = 1; // the cores but one: the walk copies as well
     qint64 m_copyBytes = 0;
     std::atomic<bool> m_quit = false;
     std::vector<std::thread> m_workers;
