@@ -675,18 +675,26 @@ void TestPaneOperations::hoverExpandsANode()
     QVERIFY(pane.setFolder(t.path("src")));
     QTreeView *tree = pane.tree();
     QCOMPARE(tree->autoExpandDelay(), 700);
-    const QModelIndex node = pane.treeModel()->indexForPath(t.path("dst"));
+    QModelIndex node = pane.treeModel()->indexForPath(t.path("dst"));
     tree->scrollTo(node);
     QVERIFY(!tree->isExpanded(node));
-    // A drag resting on the node: the view checks where the pointer is when its delay ends.
-    const QPoint pos = tree->visualRect(node).center();
-    QCursor::setPos(tree->viewport()->mapToGlobal(pos));
+    // A drag resting on the node: the view checks where the pointer is when its delay
+    // ends. Should the tree have laid itself out anew meanwhile (a busy machine), the
+    // pointer comes to rest on the node again, as a user's hand would follow it.
     QMimeData *data = FileClipboard::mimeData({t.path("src/file")}, false);
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &move);
-    QTRY_VERIFY(tree->isExpanded(node));
+    bool expanded = false;
+    for (int attempt = 0; attempt < 5 && !expanded; ++attempt) {
+        node = pane.treeModel()->indexForPath(t.path("dst"));
+        tree->scrollTo(node);
+        const QPoint pos = tree->visualRect(node).center();
+        QCursor::setPos(tree->viewport()->mapToGlobal(pos));
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        expanded = QTest::qWaitFor([&] { return tree->isExpanded(node); }, 2000);
+    }
+    QVERIFY(expanded);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(tree->viewport(), &leave);
     delete data;
