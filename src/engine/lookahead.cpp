@@ -198,6 +198,19 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::lookNow(const QByteArray &
     return std::make_shared<const FolderScanner::Look>(m_scanner->scan(source, target, nullptr));
 }
 
+void Lookahead::dropCopies(Copies::iterator end)
+{
+    for (auto it = m_copies.begin(); it != end;) {
+        if (it->state == State::Looking) {
+            it->cancel = true;
+            it->abandoned = true;
+            ++it;
+        } else {
+            eraseCopy(it++);
+        }
+    }
+}
+
 void Lookahead::enableCopies(const FileSystem::CopyDetails &details)
 {
     const std::lock_guard lock(m_mutex);
@@ -245,17 +258,7 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     if (job == m_copies.end())
         return CopyOutcome::NotCopied;
     // Everything before it was passed over.
-    for (auto it = m_copies.begin(); it != job;) {
-        if (it->state == State::Looking) {
-            it->cancel = true;
-            it->abandoned = true;
-            ++it;
-        } else {
-            auto next = std::next(it);
-            eraseCopy(it);
-            it = next;
-        }
-    }
+    dropCopies(job);
     const auto release = [&] {
         eraseCopy(job);
         // Room for one more copy ahead.
@@ -307,17 +310,7 @@ bool Lookahead::stopCopies()
     std::unique_lock lock(m_mutex);
     const bool held = m_copying || !m_copies.empty();
     m_copying = false;
-    for (auto it = m_copies.begin(); it != m_copies.end();) {
-        if (it->state == State::Looking) {
-            it->cancel = true;
-            it->abandoned = true;
-            ++it;
-        } else {
-            auto next = std::next(it);
-            eraseCopy(it);
-            it = next;
-        }
-    }
+    dropCopies(m_copies.end());
     // Their space is free only when every one has ended.
     waitForWorkers(lock, [&] { return m_copies.empty(); });
     return held;

@@ -143,6 +143,9 @@ private:
         m_done.wait(lock, ready);
         m_walkWaiting = false;
     }
+    // Drops the copies before `end`: erased, or when under way cancelled and left to
+    // their workers to erase (lock held).
+    void dropCopies(Copies::iterator end);
     // Erases a copy that is not under way (lock held).
     void eraseCopy(Copies::iterator job);
 

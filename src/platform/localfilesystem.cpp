@@ -793,14 +793,8 @@ bool LocalFileSystem::linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &targe
         return fail(to.error);
     if (const int error = linkUnnamed(copy.fd(), to.folder, to.name))
         return fail(error);
-    // Network file systems report a full disk only at the close: the file just
-    // linked is then incomplete and goes again.
-    Fd out(copy.release());
-    if (const int error = out.close()) {
-        ::unlinkat(to.folder, to.name, 0);
-        return fail(error);
-    }
-    return succeed();
+    const int error = closeLinked(copy.release(), to.folder, to.name);
+    return error ? fail(error) : succeed();
 }
 
 int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &target, const CopyDetails &details,
@@ -839,14 +833,8 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
             if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, m_noReflink))
                 return error; // the unnamed file goes with its descriptor
             int error = linkUnnamed(out.get(), to.folder, to.name);
-            if (!error) {
-                // Network file systems report a full disk only at the close: the file
-                // just linked is then incomplete and goes again.
-                error = out.close();
-                if (error)
-                    ::unlinkat(to.folder, to.name, 0);
-                return error;
-            }
+            if (!error)
+                return closeLinked(out.release(), to.folder, to.name);
             if (error == EEXIST && details.noReplace)
                 return EEXIST; // the unnamed file goes with its descriptor
             if (error == EEXIST) {
@@ -959,6 +947,17 @@ int LocalFileSystem::linkUnnamed(int fd, int folder, const char *name)
     const int error = errno;
     if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
         return ENOLINK; // no /proc: no way at all
+    return error;
+}
+
+int LocalFileSystem::closeLinked(int fd, int folder, const char *name)
+{
+    // Network file systems report a full disk only at the close: the file just
+    // linked is then incomplete and goes again.
+    Fd out(fd);
+    const int error = out.close();
+    if (error)
+        ::unlinkat(folder, name, 0);
     return error;
 }
 

@@ -114,6 +114,8 @@ private:
     // Gives the unnamed file `fd` the name; never replaces (EEXIST). ENOLINK: this
     // process cannot link unnamed files at all.
     int linkUnnamed(int fd, int folder, const char *name);
+    // Closes a copy just linked as `name`; when the close fails, the name goes again.
+    static int closeLinked(int fd, int folder, const char *name);
     // Closes the written temporary file and renames it over `name`; on failure it goes.
     // noReplace: never over an entry standing at `name` (EEXIST).
     static int closeAndRename(int fd, int folder, const QByteArray &temp, const char *name, bool noReplace);
