@@ -121,8 +121,8 @@ int WholeFile::write(const QByteArray &path, const std::function<int(const Put &
         error = errno;
     if (!error)
         error = produceInto(fd, produce);
-    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
-        error = errno;
+    if (!error)
+        error = writeOut(fd);
     if (::close(fd) != 0 && !error)
         error = errno;
     if (!error && ::rename(temp.constData(), target.constData()) != 0)
@@ -130,6 +130,23 @@ int WholeFile::write(const QByteArray &path, const std::function<int(const Put &
     if (error)
         ::unlink(temp.constData());
     return error;
+}
+
+int WholeFile::writeOut(int fd)
+{
+    // On the disk before the name changes hands: a crash leaves the old file or the
+    // complete new one, since the journal flushes the disk's cache before it commits
+    // the rename. Not fdatasync: that waits for the journal and the disk's cache,
+    // which after a long copy hold seconds of copied data, themselves not forced out.
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+        == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE)
+        return errno;
+    // Where that is not offered, the whole way.
+    if (::fdatasync(fd) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
 }
 
 int WholeFile::writeAll(int fd, const QByteArray &data)

@@ -39,4 +39,8 @@ public:
     // Writes all of `data` to the open descriptor `fd` (short writes and EINTR
     // retried). Returns 0 or an errno.
     static int writeAll(int fd, const QByteArray &data);
+
+private:
+    // The data of the open file `fd` written to its disk (before it is renamed).
+    static int writeOut(int fd);
 };
