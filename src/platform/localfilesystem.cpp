@@ -793,8 +793,7 @@ bool LocalFileSystem::linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &targe
         return fail(to.error);
     if (const int error = linkUnnamed(copy.fd(), to.folder, to.name))
         return fail(error);
-    const int error = nameCopy(copy.release(), copy.source().size,
-                               [&](int fd) { return closeLinked(fd, to.folder, to.name); });
+    const int error = closeLinked(copy.release(), to.folder, to.name);
     return error ? fail(error) : succeed();
 }
 
@@ -835,7 +834,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
                 return error; // the unnamed file goes with its descriptor
             int error = linkUnnamed(out.get(), to.folder, to.name);
             if (!error)
-                return nameCopy(out.release(), st.st_size, [&](int fd) { return closeLinked(fd, to.folder, to.name); });
+                return closeLinked(out.release(), to.folder, to.name);
             if (error == EEXIST && details.noReplace)
                 return EEXIST; // the unnamed file goes with its descriptor
             if (error == EEXIST) {
@@ -847,10 +846,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
                     temp = tempBeside(inFolderHandle, target);
                     error = linkUnnamed(out.get(), to.folder, temp.constData());
                 }
-                if (error)
-                    return error;
-                return nameCopy(out.release(), st.st_size,
-                                [&](int fd) { return closeAndRename(fd, to.folder, temp, to.name, false); });
+                return error ? error : closeAndRename(out.release(), to.folder, temp, to.name, false);
             }
             if (error != ENOLINK)
                 return error;
@@ -877,8 +873,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
         return error;
     }
     // A folder at the target is found by the rename (EISDIR).
-    return nameCopy(out.release(), st.st_size,
-                    [&](int fd) { return closeAndRename(fd, to.folder, temp, to.name, details.noReplace); });
+    return closeAndRename(out.release(), to.folder, temp, to.name, details.noReplace);
 }
 
 int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,
@@ -952,18 +947,6 @@ int LocalFileSystem::linkUnnamed(int fd, int folder, const char *name)
     const int error = errno;
     if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
         return ENOLINK; // no /proc: no way at all
-    return error;
-}
-
-template<class Name>
-int LocalFileSystem::nameCopy(int fd, qint64 size, Name name)
-{
-    // Taken before the close, kept only once the copy has its name: a failed one is
-    // unlinked and must not live on in the second descriptor.
-    Fd behind(m_writeBehind.take(fd, size));
-    const int error = name(fd);
-    if (!error)
-        m_writeBehind.keep(behind.release(), size);
     return error;
 }
 

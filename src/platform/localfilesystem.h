@@ -3,7 +3,6 @@
 #include "filesystem.h"
 #include "folderhandles.h"
 #include "unnamedcopy.h"
-#include "writebehind.h"
 
 #include <QPair>
 #include <QSet>
@@ -41,11 +40,7 @@ public:
     QByteArray canonicalPath(const QByteArray &path) override;
     bool volumeSpace(const QByteArray &path, qint64 &free, qint64 &total) override;
     bool sameFolder(const QByteArray &a, const QByteArray &b) override;
-    void keepFoldersOpen(bool on) override
-    {
-        m_folders.setEnabled(on);
-        m_writeBehind.setActive(on);
-    }
+    void keepFoldersOpen(bool on) override { m_folders.setEnabled(on); }
     void setRoots(const QByteArrayList &roots) override { m_folders.setRoots(roots); }
     QByteArrayList roots() const override { return m_folders.roots(); }
 
@@ -124,11 +119,6 @@ private:
     // Closes the written temporary file and renames it over `name`; on failure it goes.
     // noReplace: never over an entry standing at `name` (EEXIST).
     static int closeAndRename(int fd, int folder, const QByteArray &temp, const char *name, bool noReplace);
-    // Names the complete copy `fd` of `size` bytes with `name` (a close that gives it
-    // its name, see closeLinked, closeAndRename); a large one is then followed by the
-    // write-behind.
-    template<class Name>
-    int nameCopy(int fd, qint64 size, Name name);
     // Renames `temp` to `name` in `folder`; noReplace: never over an entry there (EEXIST).
     static int renameTemporary(int folder, const QByteArray &temp, const char *name, bool noReplace);
 
@@ -137,5 +127,4 @@ private:
     bool m_noEmptyPathLink = false; // linkat(AT_EMPTY_PATH) refused to this process
     bool m_noUnnamedLink = false;   // no way to link an O_TMPFILE file: named ones only
     FolderHandles m_folders;
-    WriteBehind m_writeBehind; // active during a walk, as m_folders
 };
