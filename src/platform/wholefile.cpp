@@ -12,15 +12,13 @@
 
 namespace {
 
-using Produce = std::function<int(const WholeFile::Put &)>;
-
 // Hands the pieces of `produce` to the descriptor.
-int produceInto(int fd, const Produce &produce)
+int produceInto(int fd, const WholeFile::Produce &produce)
 {
     return produce([fd](const QByteArray &piece) { return WholeFile::writeAll(fd, piece); });
 }
 
-int writeInPlace(const QByteArray &path, const Produce &produce)
+int writeInPlace(const QByteArray &path, const WholeFile::Produce &produce)
 {
     // No O_CREAT, no O_TRUNC: the node stays what it is. O_NONBLOCK only for the
     // open, so that a fifo nobody reads fails instead of hanging the program.
@@ -93,7 +91,7 @@ int WholeFile::write(const QByteArray &path, const QByteArray &data)
     return write(path, [&data](const Put &put) { return put(data); });
 }
 
-int WholeFile::write(const QByteArray &path, const std::function<int(const Put &put)> &produce)
+int WholeFile::write(const QByteArray &path, const Produce &produce)
 {
     if (path.isEmpty())
         return ENOENT;
@@ -141,7 +139,7 @@ int WholeFile::writeOut(int fd)
     if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
         == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE)
+    if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // Where that is not offered, the whole way.
     if (::fdatasync(fd) != 0 && errno != EINVAL)

@@ -26,11 +26,12 @@ public:
 
     // Takes one piece of the content; returns 0 or an errno.
     using Put = std::function<int(const QByteArray &piece)>;
+    // Hands the pieces of a content in order to `put`; returns 0 or an errno (the
+    // first error of `put`, or its own).
+    using Produce = std::function<int(const Put &put)>;
     // The same for content made piece by piece, so that a large file need not be in
-    // memory whole: `produce` hands the pieces in order to `put` and returns 0 or an
-    // errno (the first error of `put`, or its own). The file is replaced only when
-    // produce succeeded.
-    static int write(const QByteArray &path, const std::function<int(const Put &put)> &produce);
+    // memory whole. The file is replaced only when produce succeeded.
+    static int write(const QByteArray &path, const Produce &produce);
 
     // True when both name the same file: the same path, or the same device and inode
     // (links followed, so also a link or a hard link to it).

@@ -135,8 +135,7 @@ QString ProtocolFile::cannotCreateText(const QString &fileName)
     return MessageTable::format(CannotCreateFileMessage, {fileName});
 }
 
-bool ProtocolFile::write(const QByteArray &path, const std::function<int(const WholeFile::Put &)> &produce,
-                         QString *error)
+bool ProtocolFile::write(const QByteArray &path, const WholeFile::Produce &produce, QString *error)
 {
     // A file that cannot be replaced whole is not touched.
     if (WholeFile::write(path, produce) == 0)

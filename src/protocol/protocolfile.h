@@ -42,6 +42,5 @@ public:
     static int writeRtf(const Protocol &protocol, const WholeFile::Put &put);
 
 private:
-    static bool write(const QByteArray &path, const std::function<int(const WholeFile::Put &)> &produce,
-                      QString *error);
+    static bool write(const QByteArray &path, const WholeFile::Produce &produce, QString *error);
 };
