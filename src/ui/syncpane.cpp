@@ -3,13 +3,15 @@
 #include "centringsplitter.h"
 #include "fileclipboard.h"
 #include "filelistmodel.h"
-#include "filetransfer.h"
+#include "filedeletion.h"
 #include "filesystem.h"
+#include "filetransfer.h"
 #include "foldertreemodel.h"
 #include "folderwatcher.h"
 #include "messagetable.h"
 #include "panequestion.h"
 #include "pathshortener.h"
+#include "transferdialog.h"
 #include "vxedit.h"
 
 #include <QClipboard>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -47,6 +50,32 @@ const QString PathHint = u"Anzeige des aktuell ausgewählten Pfades.\n"
 const QString CounterHint = u"Anzahl der unten selektierten Dateien/Ordner."_s;
 const QString SplitterHint = u"Zusätzlich Taste Strg: linkes und rechtes Fenster gleichzeitig!\n"
                              u"Doppelklick setzt Splitbar auf Mittelstellung."_s;
+
+// The items an operation could not carry out, each with its reason.
+QString failureText(const FileOperationFailures &failures)
+{
+    QStringList lines;
+    for (const FileOperationFailure &f : failures)
+        lines.append(QString::fromUtf8(f.path) + u" ("_s + f.reason + u')');
+    return MessageTable::text(1131) + u"\n\n"_s + lines.join(u'\n');
+}
+
+// What a drop does: Strg copies, Umschalt moves, else a move on one file system and a
+// copy across; never an action the drag's source does not offer. Without a key the
+// other action stands in for one not offered; with one, nothing happens instead.
+Qt::DropAction dropAction(Qt::DropActions offered, Qt::KeyboardModifiers modifiers, bool sameVolume)
+{
+    const bool chosen = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+    Qt::DropAction wanted = sameVolume ? Qt::MoveAction : Qt::CopyAction;
+    if (modifiers & Qt::ControlModifier)
+        wanted = Qt::CopyAction;
+    else if (modifiers & Qt::ShiftModifier)
+        wanted = Qt::MoveAction;
+    if (offered & wanted)
+        return wanted;
+    const Qt::DropAction other = wanted == Qt::CopyAction ? Qt::MoveAction : Qt::CopyAction;
+    return !chosen && (offered & other) ? other : Qt::IgnoreAction;
+}
 
 // The selection stays visible without the focus.
 void keepSelectionVisible(QWidget *view)
@@ -658,9 +687,22 @@ bool SyncPane::transfer(const QList<QByteArray> &paths, const QByteArray &target
         return false;
     if (action != Qt::CopyAction && action != Qt::MoveAction)
         action = FileTransfer::sameFileSystem(m_fs, paths.first(), target) ? Qt::MoveAction : Qt::CopyAction;
-    FileTransfer job(m_fs, this);
-    const bool done = job.run(paths, target, action == Qt::MoveAction ? FileTransfer::Mode::Move : FileTransfer::Mode::Copy);
+    // Nested in its own event pumping, nothing else may start on this pane meanwhile.
+    if (m_transferring)
+        return false;
+    const QScopedValueRollback busy(m_transferring, true);
+    const FileTransfer::Mode mode = action == Qt::MoveAction ? FileTransfer::Mode::Move : FileTransfer::Mode::Copy;
+    bool done;
+    FileOperationFailures failures;
+    {
+        TransferDialog dialog(this, mode == FileTransfer::Mode::Move);
+        FileTransfer job(m_fs, dialog);
+        done = job.run(paths, target, mode);
+        failures = job.failures();
+    }
     refill();
+    if (!failures.isEmpty())
+        PaneQuestion::tell(this, failureText(failures));
     return done;
 }
 
@@ -784,15 +826,11 @@ void SyncPane::deleteSelected(bool permanently)
     const QString question = MessageTable::format(permanently ? 1138 : 1137, {QString::number(paths.size())});
     if (PaneQuestion::ask(this, question, {PaneQuestion::Yes, PaneQuestion::No}) != PaneQuestion::Yes)
         return;
-    QStringList failures;
-    for (const QByteArray &p : paths) {
-        const bool ok = permanently ? m_fs.removePermanently(p) : m_fs.moveToTrash(p);
-        if (!ok)
-            failures.append(QString::fromUtf8(p) + u" ("_s + m_fs.lastErrorText() + u')');
-    }
+    FileDeletion deletion(m_fs);
+    deletion.run(paths, permanently);
     refill();
-    if (!failures.isEmpty())
-        PaneQuestion::tell(this, MessageTable::text(1131) + u"\n\n"_s + failures.join(u'\n'));
+    if (!deletion.failures().isEmpty())
+        PaneQuestion::tell(this, failureText(deletion.failures()));
 }
 
 bool SyncPane::handleListKey(QKeyEvent *key)
@@ -842,14 +880,12 @@ bool SyncPane::handleDrop(QObject *viewport, QDropEvent *event)
         event->ignore();
         return true;
     }
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    Qt::DropAction action = Qt::IgnoreAction;
-    if (mods & Qt::ControlModifier)
-        action = Qt::CopyAction;
-    else if (mods & Qt::ShiftModifier)
-        action = Qt::MoveAction;
-    else
-        action = FileTransfer::sameFileSystem(m_fs, paths.first(), target) ? Qt::MoveAction : Qt::CopyAction;
+    const Qt::DropAction action = dropAction(event->possibleActions(), event->modifiers(),
+                                             FileTransfer::sameFileSystem(m_fs, paths.first(), target));
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return true;
+    }
     event->setDropAction(action);
     event->accept();
     // After the drag has ended, so the source's drag loop is not nested in our dialogs.
