@@ -138,6 +138,8 @@ QString MessageTable::text(int id)
     case 1142: return u"Während des Verschiebens geändert; in der Quelle geblieben, die Kopie am Ziel ebenfalls"_s;
     case 1143: return u" (Kopie)"_s;
     case 1144: return u" (Kopie %s)"_s;
+    // The end of a long list of items not carried out; all of them are in the details.
+    case 1145: return u"... und %s weitere (vollständig unter den Details)"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

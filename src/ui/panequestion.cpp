@@ -22,13 +22,16 @@ void PaneQuestion::setHandler(Handler h)
     handler() = std::move(h);
 }
 
-PaneQuestion::Answer PaneQuestion::ask(QWidget *parent, const QString &text, const QList<Answer> &buttons)
+PaneQuestion::Answer PaneQuestion::ask(QWidget *parent, const QString &text, const QList<Answer> &buttons,
+                                       const QString &details)
 {
     if (handler())
         return handler()(text, buttons);
     QMessageBox box(buttons == QList<Answer>{Ok} ? QMessageBox::Warning : QMessageBox::Question,
                     MessageTable::text(1000), text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     QList<QPushButton *> pushButtons;
     for (const Answer a : buttons) {
         static const char *names[] = {"Yes", "YesAll", "No", "Cancel", "Ok"};
@@ -46,7 +49,7 @@ PaneQuestion::Answer PaneQuestion::ask(QWidget *parent, const QString &text, con
     return i >= 0 ? buttons[i] : buttons.last();
 }
 
-void PaneQuestion::tell(QWidget *parent, const QString &text)
+void PaneQuestion::tell(QWidget *parent, const QString &text, const QString &details)
 {
-    ask(parent, text, {Ok});
+    ask(parent, text, {Ok}, details);
 }

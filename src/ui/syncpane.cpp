@@ -51,13 +51,24 @@ const QString CounterHint = u"Anzahl der unten selektierten Dateien/Ordner."_s;
 const QString SplitterHint = u"Zusätzlich Taste Strg: linkes und rechtes Fenster gleichzeitig!\n"
                              u"Doppelklick setzt Splitbar auf Mittelstellung."_s;
 
-// The items an operation could not carry out, each with its reason.
-QString failureText(const FileOperationFailures &failures)
+// Tells the items an operation could not carry out, each with its reason. A long list
+// (a folder still being written to while it was moved) would make the box taller than
+// the screen: the first lines, a count of the rest, and all of them as details.
+void tellFailures(QWidget *parent, const FileOperationFailures &failures)
 {
+    constexpr qsizetype ShownLines = 15;
     QStringList lines;
     for (const FileOperationFailure &f : failures)
         lines.append(QString::fromUtf8(f.path) + u" ("_s + f.reason + u')');
-    return MessageTable::text(1131) + u"\n\n"_s + lines.join(u'\n');
+    const QString heading = MessageTable::text(1131) + u"\n\n"_s;
+    if (lines.size() <= ShownLines) {
+        PaneQuestion::tell(parent, heading + lines.join(u'\n'));
+        return;
+    }
+    PaneQuestion::tell(parent,
+                       heading + lines.first(ShownLines).join(u'\n') + u'\n'
+                           + MessageTable::format(1145, {QString::number(lines.size() - ShownLines)}),
+                       lines.join(u'\n'));
 }
 
 // What a drop does: Strg copies, Umschalt moves, else a move on one file system and a
@@ -702,7 +713,7 @@ bool SyncPane::transfer(const QList<QByteArray> &paths, const QByteArray &target
     }
     refill();
     if (!failures.isEmpty())
-        PaneQuestion::tell(this, failureText(failures));
+        tellFailures(this, failures);
     return done;
 }
 
@@ -830,7 +841,7 @@ void SyncPane::deleteSelected(bool permanently)
     deletion.run(paths, permanently);
     refill();
     if (!deletion.failures().isEmpty())
-        PaneQuestion::tell(this, failureText(deletion.failures()));
+        tellFailures(this, deletion.failures());
 }
 
 bool SyncPane::handleListKey(QKeyEvent *key)

@@ -141,6 +141,7 @@ private Q_SLOTS:
     void inputBlockedFromTheStart_data();
     void inputBlockedFromTheStart();
     void permanentDeleteKeepsAFolderWithAMount();
+    void moveIntoItsOwnFolderSaysWhy();
     void clipboardFormats();
     void cutAndPaste();
     void menuActsOnItsSide();
@@ -475,6 +476,26 @@ void TestPaneOperations::permanentDeleteKeepsAFolderWithAMount()
     QCOMPARE(m_asked.size(), 2);
     QCOMPARE(m_asked.last(), MessageTable::text(1131) + u"\n\n"_s + QString::fromUtf8(t.path("f/victim")) + u" ("_s
                                  + MessageTable::text(1116) + u": "_s + QString::fromUtf8(t.path("f/victim/m")) + u')');
+}
+
+void TestPaneOperations::moveIntoItsOwnFolderSaysWhy()
+{
+    TreeFixture t;
+    QList<QByteArray> paths;
+    for (int i = 10; i < 30; ++i) {
+        QVERIFY(t.file("f/" + QByteArray::number(i)));
+        paths.append(t.path("f/" + QByteArray::number(i)));
+    }
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    QVERIFY(pane.setFolder(t.path("f")));
+    QVERIFY(pane.transfer(paths, t.path("f"), Qt::MoveAction));
+    QCOMPARE(TreeFixture::listTree(t.path("f")).size(), 20);
+    // Each item says why; a list longer than the screen is cut, the rest counted.
+    QCOMPARE(m_asked.size(), 1);
+    const QStringList lines = m_asked.first().split(u'\n');
+    QCOMPARE(lines.size(), 2 + 15 + 1);
+    QCOMPARE(lines.at(2), QString::fromUtf8(paths.first()) + u" ("_s + MessageTable::text(1140) + u')');
+    QCOMPARE(lines.last(), MessageTable::format(1145, {u"5"_s}));
 }
 
 void TestPaneOperations::folderNeverIntoItself()
