@@ -53,3 +53,23 @@ void PaneQuestion::tell(QWidget *parent, const QString &text, const QString &det
 {
     ask(parent, text, {Ok}, details);
 }
+
+void PaneQuestion::tellFailures(QWidget *parent, const FileOperationFailures &failures)
+{
+    // A long list (a folder still being written to while it was moved) would make the
+    // box taller than the screen: the first lines, a count of the rest, and all of
+    // them as details.
+    constexpr qsizetype ShownLines = 15;
+    QStringList lines;
+    for (const FileOperationFailure &f : failures)
+        lines.append(QString::fromUtf8(f.path) + u" ("_s + f.reason + u')');
+    const QString heading = MessageTable::text(1131) + u"\n\n"_s;
+    if (lines.size() <= ShownLines) {
+        tell(parent, heading + lines.join(u'\n'));
+        return;
+    }
+    tell(parent,
+         heading + lines.first(ShownLines).join(u'\n') + u'\n'
+             + MessageTable::format(1145, {QString::number(lines.size() - ShownLines)}),
+         lines.join(u'\n'));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileoperationfailure.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -19,6 +21,8 @@ public:
     static Answer ask(QWidget *parent, const QString &text, const QList<Answer> &buttons,
                       const QString &details = {});
     static void tell(QWidget *parent, const QString &text, const QString &details = {});
+    // Tells the items an operation could not carry out, each with its reason (1131).
+    static void tellFailures(QWidget *parent, const FileOperationFailures &failures);
     // Replaces the message box (an empty handler brings it back).
     static void setHandler(Handler handler);
 };

@@ -51,43 +51,6 @@ const QString CounterHint = u"Anzahl der unten selektierten Dateien/Ordner."_s;
 const QString SplitterHint = u"Zusätzlich Taste Strg: linkes und rechtes Fenster gleichzeitig!\n"
                              u"Doppelklick setzt Splitbar auf Mittelstellung."_s;
 
-// Tells the items an operation could not carry out, each with its reason. A long list
-// (a folder still being written to while it was moved) would make the box taller than
-// the screen: the first lines, a count of the rest, and all of them as details.
-void tellFailures(QWidget *parent, const FileOperationFailures &failures)
-{
-    constexpr qsizetype ShownLines = 15;
-    QStringList lines;
-    for (const FileOperationFailure &f : failures)
-        lines.append(QString::fromUtf8(f.path) + u" ("_s + f.reason + u')');
-    const QString heading = MessageTable::text(1131) + u"\n\n"_s;
-    if (lines.size() <= ShownLines) {
-        PaneQuestion::tell(parent, heading + lines.join(u'\n'));
-        return;
-    }
-    PaneQuestion::tell(parent,
-                       heading + lines.first(ShownLines).join(u'\n') + u'\n'
-                           + MessageTable::format(1145, {QString::number(lines.size() - ShownLines)}),
-                       lines.join(u'\n'));
-}
-
-// What a drop does: Strg copies, Umschalt moves, else a move on one file system and a
-// copy across; never an action the drag's source does not offer. Without a key the
-// other action stands in for one not offered; with one, nothing happens instead.
-Qt::DropAction dropAction(Qt::DropActions offered, Qt::KeyboardModifiers modifiers, bool sameVolume)
-{
-    const bool chosen = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
-    Qt::DropAction wanted = sameVolume ? Qt::MoveAction : Qt::CopyAction;
-    if (modifiers & Qt::ControlModifier)
-        wanted = Qt::CopyAction;
-    else if (modifiers & Qt::ShiftModifier)
-        wanted = Qt::MoveAction;
-    if (offered & wanted)
-        return wanted;
-    const Qt::DropAction other = wanted == Qt::CopyAction ? Qt::MoveAction : Qt::CopyAction;
-    return !chosen && (offered & other) ? other : Qt::IgnoreAction;
-}
-
 // The selection stays visible without the focus.
 void keepSelectionVisible(QWidget *view)
 {
@@ -713,7 +676,7 @@ bool SyncPane::transfer(const QList<QByteArray> &paths, const QByteArray &target
     }
     refill();
     if (!failures.isEmpty())
-        tellFailures(this, failures);
+        PaneQuestion::tellFailures(this, failures);
     return done;
 }
 
@@ -841,7 +804,7 @@ void SyncPane::deleteSelected(bool permanently)
     deletion.run(paths, permanently);
     refill();
     if (!deletion.failures().isEmpty())
-        tellFailures(this, deletion.failures());
+        PaneQuestion::tellFailures(this, deletion.failures());
 }
 
 bool SyncPane::handleListKey(QKeyEvent *key)
@@ -891,8 +854,8 @@ bool SyncPane::handleDrop(QObject *viewport, QDropEvent *event)
         event->ignore();
         return true;
     }
-    const Qt::DropAction action = dropAction(event->possibleActions(), event->modifiers(),
-                                             FileTransfer::sameFileSystem(m_fs, paths.first(), target));
+    const Qt::DropAction action = FileClipboard::dropAction(event->possibleActions(), event->modifiers(),
+                                                            FileTransfer::sameFileSystem(m_fs, paths.first(), target));
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return true;
