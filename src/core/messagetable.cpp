@@ -130,6 +130,16 @@ QString MessageTable::text(int id)
     case 1137: return u"%s markierte Einträge in den Papierkorb verschieben?"_s;
     case 1138: return u"%s markierte Einträge endgültig löschen?"_s;
     case 1139: return u"Während einer Synchronisation sind keine Dateioperationen möglich."_s;
+    // Moving and copying in the panes: an item moved into its own folder, items that
+    // stayed in the source of a move, and the part of a name that copying into its own
+    // folder puts before the extension.
+    case 1140: return u"Liegt bereits in diesem Ordner; an dieselbe Stelle verschoben ändert sich nichts"_s;
+    case 1141: return u"Erst während des Verschiebens hinzugekommen; in der Quelle geblieben"_s;
+    case 1142: return u"Während des Verschiebens geändert; in der Quelle geblieben, die Kopie am Ziel ebenfalls"_s;
+    case 1143: return u" (Kopie)"_s;
+    case 1144: return u" (Kopie %s)"_s;
+    // The end of a long list of items not carried out; all of them are in the details.
+    case 1145: return u"... und %s weitere (vollständig unter den Details)"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

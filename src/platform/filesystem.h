@@ -67,6 +67,7 @@ public:
         Kind kind = Kind::None;
         qint64 size = 0;          // bytes; a link's size is the length of its text
         qint64 lastWriteTime = 0; // FILETIME units (100 ns since 1601-01-01 UTC)
+        qint64 changeTime = 0;    // the inode's change time, FILETIME units; nobody can set it
         quint32 attributes = 0;   // filled only when asked for (WithAttributes)
         quint32 permissions = 0;  // mode bits 07777
         quint32 owner = 0;        // user id
@@ -188,6 +189,8 @@ public:
     // system included: a mount point below stays whole (EXDEV), a mount point as the
     // item itself is refused (EBUSY). moveToTrash refuses a folder holding one (EBUSY).
     virtual bool removePermanently(const QByteArray &path) = 0;
+    // Removes the folder only when it is empty (ENOTEMPTY otherwise); never a link.
+    virtual bool removeEmptyFolder(const QByteArray &path) = 0;
 
     // Mount points at `path` or below it, spelt as continuations of `path`, in byte
     // order. Empty when there are none, and when the mounts cannot be read

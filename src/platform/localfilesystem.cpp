@@ -180,6 +180,7 @@ FileSystem::Info infoOfStat(const struct stat &st, const QByteArray &path)
     info.kind = kindOfMode(st.st_mode);
     info.size = qint64(st.st_size);
     info.lastWriteTime = FileSystem::fileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    info.changeTime = FileSystem::fileTimeFromUnix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     info.permissions = st.st_mode & 07777;
     info.owner = st.st_uid;
     info.group = st.st_gid;
@@ -543,6 +544,7 @@ FileSystem::Info LocalFileSystem::infoOfStatx(const struct statx &sx)
     info.kind = kindOfMode(sx.stx_mode);
     info.size = qint64(sx.stx_size);
     info.lastWriteTime = fileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    info.changeTime = fileTimeFromUnix(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
     info.permissions = sx.stx_mode & 07777;
     info.owner = sx.stx_uid;
     info.group = sx.stx_gid;
@@ -1197,6 +1199,20 @@ bool LocalFileSystem::removePermanently(const QByteArray &path)
     if (::unlinkat(w.folder, w.name, AT_REMOVEDIR) != 0)
         return fail(e ? e : errno);
     return succeed();
+}
+
+bool LocalFileSystem::removeEmptyFolder(const QByteArray &path)
+{
+    m_folders.clear();
+    const Where w = where(path);
+    if (w.error)
+        return fail(w.error);
+    struct stat st;
+    if (::fstatat(w.folder, w.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errno);
+    if (!S_ISDIR(st.st_mode))
+        return fail(ENOTDIR);
+    return ::unlinkat(w.folder, w.name, AT_REMOVEDIR) == 0 ? succeed() : fail(errno);
 }
 
 QList<QByteArray> LocalFileSystem::mountPointsWithin(const QByteArray &path)

@@ -31,6 +31,7 @@ public:
                   const qint32 *cancel, const CopyDetails &details = {}) override;
     bool moveToTrash(const QByteArray &path) override;
     bool removePermanently(const QByteArray &path) override;
+    bool removeEmptyFolder(const QByteArray &path) override;
     QList<QByteArray> mountPointsWithin(const QByteArray &path) override;
     bool isOwnTemporary(const QByteArray &name) const override;
     bool removeStaleTemporary(const QByteArray &path, qint64 before) override;
@@ -58,7 +59,7 @@ public:
                                    QSet<QPair<quint64, quint64>> &noReflink, int &error);
 
     // What info() asks statx for.
-    static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID
+    static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_UID
                                          | STATX_GID | STATX_MNT_ID;
     // What a statx of an entry tells, without the attribute word.
     static Info infoOfStatx(const struct statx &sx);

@@ -75,3 +75,17 @@ bool FileClipboard::isCut(const QMimeData *data)
         return true;
     return data->hasFormat(KdeCut) && data->data(KdeCut).startsWith('1');
 }
+
+Qt::DropAction FileClipboard::dropAction(Qt::DropActions offered, Qt::KeyboardModifiers modifiers, bool sameVolume)
+{
+    const bool chosen = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+    Qt::DropAction wanted = sameVolume ? Qt::MoveAction : Qt::CopyAction;
+    if (modifiers & Qt::ControlModifier)
+        wanted = Qt::CopyAction;
+    else if (modifiers & Qt::ShiftModifier)
+        wanted = Qt::MoveAction;
+    if (offered & wanted)
+        return wanted;
+    const Qt::DropAction other = wanted == Qt::CopyAction ? Qt::MoveAction : Qt::CopyAction;
+    return !chosen && (offered & other) ? other : Qt::IgnoreAction;
+}

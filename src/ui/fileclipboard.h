@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <Qt>
 
 class QMimeData;
 
@@ -16,4 +17,8 @@ public:
     static QList<QByteArray> paths(const QMimeData *data);
     static bool hasFiles(const QMimeData *data);
     static bool isCut(const QMimeData *data);
+    // What a drop does: Strg copies, Umschalt moves, else a move on one file system
+    // and a copy across; never an action the drag's source does not offer. Without a
+    // key the other action stands in for one not offered; with one, nothing happens.
+    static Qt::DropAction dropAction(Qt::DropActions offered, Qt::KeyboardModifiers modifiers, bool sameVolume);
 };

@@ -22,13 +22,16 @@ void PaneQuestion::setHandler(Handler h)
     handler() = std::move(h);
 }
 
-PaneQuestion::Answer PaneQuestion::ask(QWidget *parent, const QString &text, const QList<Answer> &buttons)
+PaneQuestion::Answer PaneQuestion::ask(QWidget *parent, const QString &text, const QList<Answer> &buttons,
+                                       const QString &details)
 {
     if (handler())
         return handler()(text, buttons);
     QMessageBox box(buttons == QList<Answer>{Ok} ? QMessageBox::Warning : QMessageBox::Question,
                     MessageTable::text(1000), text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     QList<QPushButton *> pushButtons;
     for (const Answer a : buttons) {
         static const char *names[] = {"Yes", "YesAll", "No", "Cancel", "Ok"};
@@ -46,7 +49,27 @@ PaneQuestion::Answer PaneQuestion::ask(QWidget *parent, const QString &text, con
     return i >= 0 ? buttons[i] : buttons.last();
 }
 
-void PaneQuestion::tell(QWidget *parent, const QString &text)
+void PaneQuestion::tell(QWidget *parent, const QString &text, const QString &details)
 {
-    ask(parent, text, {Ok});
+    ask(parent, text, {Ok}, details);
+}
+
+void PaneQuestion::tellFailures(QWidget *parent, const FileOperationFailures &failures)
+{
+    // A long list (a folder still being written to while it was moved) would make the
+    // box taller than the screen: the first lines, a count of the rest, and all of
+    // them as details.
+    constexpr qsizetype ShownLines = 15;
+    QStringList lines;
+    for (const FileOperationFailure &f : failures)
+        lines.append(QString::fromUtf8(f.path) + u" ("_s + f.reason + u')');
+    const QString heading = MessageTable::text(1131) + u"\n\n"_s;
+    if (lines.size() <= ShownLines) {
+        tell(parent, heading + lines.join(u'\n'));
+        return;
+    }
+    tell(parent,
+         heading + lines.first(ShownLines).join(u'\n') + u'\n'
+             + MessageTable::format(1145, {QString::number(lines.size() - ShownLines)}),
+         lines.join(u'\n'));
 }

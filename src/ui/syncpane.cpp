@@ -3,13 +3,15 @@
 #include "centringsplitter.h"
 #include "fileclipboard.h"
 #include "filelistmodel.h"
-#include "filetransfer.h"
+#include "filedeletion.h"
 #include "filesystem.h"
+#include "filetransfer.h"
 #include "foldertreemodel.h"
 #include "folderwatcher.h"
 #include "messagetable.h"
 #include "panequestion.h"
 #include "pathshortener.h"
+#include "transferdialog.h"
 #include "vxedit.h"
 
 #include <QClipboard>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -658,9 +661,22 @@ bool SyncPane::transfer(const QList<QByteArray> &paths, const QByteArray &target
         return false;
     if (action != Qt::CopyAction && action != Qt::MoveAction)
         action = FileTransfer::sameFileSystem(m_fs, paths.first(), target) ? Qt::MoveAction : Qt::CopyAction;
-    FileTransfer job(m_fs, this);
-    const bool done = job.run(paths, target, action == Qt::MoveAction ? FileTransfer::Mode::Move : FileTransfer::Mode::Copy);
+    // Nested in its own event pumping, nothing else may start on this pane meanwhile.
+    if (m_transferring)
+        return false;
+    const QScopedValueRollback busy(m_transferring, true);
+    const FileTransfer::Mode mode = action == Qt::MoveAction ? FileTransfer::Mode::Move : FileTransfer::Mode::Copy;
+    bool done;
+    FileOperationFailures failures;
+    {
+        TransferDialog dialog(this, mode == FileTransfer::Mode::Move);
+        FileTransfer job(m_fs, dialog);
+        done = job.run(paths, target, mode);
+        failures = job.failures();
+    }
     refill();
+    if (!failures.isEmpty())
+        PaneQuestion::tellFailures(this, failures);
     return done;
 }
 
@@ -784,15 +800,11 @@ void SyncPane::deleteSelected(bool permanently)
     const QString question = MessageTable::format(permanently ? 1138 : 1137, {QString::number(paths.size())});
     if (PaneQuestion::ask(this, question, {PaneQuestion::Yes, PaneQuestion::No}) != PaneQuestion::Yes)
         return;
-    QStringList failures;
-    for (const QByteArray &p : paths) {
-        const bool ok = permanently ? m_fs.removePermanently(p) : m_fs.moveToTrash(p);
-        if (!ok)
-            failures.append(QString::fromUtf8(p) + u" ("_s + m_fs.lastErrorText() + u')');
-    }
+    FileDeletion deletion(m_fs);
+    deletion.run(paths, permanently);
     refill();
-    if (!failures.isEmpty())
-        PaneQuestion::tell(this, MessageTable::text(1131) + u"\n\n"_s + failures.join(u'\n'));
+    if (!deletion.failures().isEmpty())
+        PaneQuestion::tellFailures(this, deletion.failures());
 }
 
 bool SyncPane::handleListKey(QKeyEvent *key)
@@ -842,14 +854,12 @@ bool SyncPane::handleDrop(QObject *viewport, QDropEvent *event)
         event->ignore();
         return true;
     }
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    Qt::DropAction action = Qt::IgnoreAction;
-    if (mods & Qt::ControlModifier)
-        action = Qt::CopyAction;
-    else if (mods & Qt::ShiftModifier)
-        action = Qt::MoveAction;
-    else
-        action = FileTransfer::sameFileSystem(m_fs, paths.first(), target) ? Qt::MoveAction : Qt::CopyAction;
+    const Qt::DropAction action = FileClipboard::dropAction(event->possibleActions(), event->modifiers(),
+                                                            FileTransfer::sameFileSystem(m_fs, paths.first(), target));
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return true;
+    }
     event->setDropAction(action);
     event->accept();
     // After the drag has ended, so the source's drag loop is not nested in our dialogs.

@@ -142,6 +142,7 @@ private:
     quint64 m_folderMount = 0;
     bool m_runActive = false;
     bool m_expert = false;
+    bool m_transferring = false;
     int m_viewStyle = 3;
     int m_attrSortDirection = 1;
     QWidget *m_header = nullptr;

@@ -22,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QThread>
 #include <QMimeData>
@@ -99,6 +101,21 @@ public:
     }
 };
 
+// Runs `beforeFirstCopy` once, as the first copy begins; every call is the real one.
+class FirstCopyHookFileSystem : public LocalFileSystem
+{
+public:
+    std::function<void()> beforeFirstCopy;
+
+    bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
+                  const qint32 *cancel, const CopyDetails &details = {}) override
+    {
+        if (beforeFirstCopy)
+            std::exchange(beforeFirstCopy, {})();
+        return LocalFileSystem::copyFile(source, target, progress, cancel, details);
+    }
+};
+
 quint64 inodeOf(const QByteArray &path)
 {
     struct stat st;
@@ -118,7 +135,13 @@ private Q_SLOTS:
     void expertModeOffAndOn();
     void drops_data();
     void drops();
+    void dropHonoursTheSource_data();
+    void dropHonoursTheSource();
     void folderNeverIntoItself();
+    void inputBlockedFromTheStart_data();
+    void inputBlockedFromTheStart();
+    void permanentDeleteKeepsAFolderWithAMount();
+    void moveIntoItsOwnFolderSaysWhy();
     void clipboardFormats();
     void cutAndPaste();
     void menuActsOnItsSide();
@@ -145,11 +168,11 @@ private:
         m_asked.clear();
     }
     void drop(SyncPane &pane, QWidget *viewport, const QPoint &pos, const QList<QByteArray> &paths,
-              Qt::KeyboardModifiers modifiers = {}, bool accepted = true)
+              Qt::KeyboardModifiers modifiers = {}, bool accepted = true,
+              Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
     {
         // As a drag brings them: enter (which makes the viewport the drop target), move, drop.
         QMimeData *data = FileClipboard::mimeData(paths, false);
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(viewport, &enter);
         if (accepted)
@@ -324,6 +347,157 @@ void TestPaneOperations::drops()
     QTRY_COMPARE(pane.listModel()->rowCount(), int(topLevel));
 }
 
+void TestPaneOperations::dropHonoursTheSource_data()
+{
+    QTest::addColumn<bool>("otherVolume");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect");
+
+    const int copy = Qt::CopyAction;
+    const int move = Qt::MoveAction;
+    QTest::newRow("same volume, only copying offered: a copy") << false << copy << 0 << u"copy"_s;
+    QTest::newRow("only copying offered, Umschalt: nothing") << false << copy << int(Qt::ShiftModifier) << u"nothing"_s;
+    QTest::newRow("other volume, only moving offered: a move") << true << move << 0 << u"move"_s;
+    QTest::newRow("both offered, Strg: a copy") << false << (copy | move) << int(Qt::ControlModifier) << u"copy"_s;
+    QTest::newRow("only a link offered: nothing") << false << int(Qt::LinkAction) << 0 << u"nothing"_s;
+}
+
+void TestPaneOperations::dropHonoursTheSource()
+{
+    QFETCH(bool, otherVolume);
+    QFETCH(int, offered);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+
+    TreeFixture t;
+    TmpfsMounts volume;
+    if (otherVolume && !volume.mount(t.path("target")))
+        QSKIP("tmpfs cannot be mounted here");
+    QVERIFY(t.file("source/file", "F"));
+    QVERIFY(t.folder("target"));
+    SyncPane pane(m_fs, SyncPane::Side::Right);
+    pane.resize(600, 400);
+    pane.show();
+    pane.setExpertMode(true);
+    QVERIFY(pane.setFolder(t.path("target")));
+    drop(pane, pane.detailsView()->viewport(), QPoint(20, pane.detailsView()->viewport()->height() - 5),
+         {t.path("source/file")}, Qt::KeyboardModifiers(modifiers), effect != u"nothing"_s, Qt::DropActions(offered));
+    QTRY_COMPARE(TreeFixture::listTree(t.path("target")),
+                 effect == u"nothing"_s ? QByteArrayList() : QByteArrayList{"file"});
+    QCOMPARE(TreeFixture::listTree(t.path("source")), effect == u"move"_s ? QByteArrayList() : QByteArrayList{"file"});
+    QVERIFY(m_asked.isEmpty());
+}
+
+void TestPaneOperations::inputBlockedFromTheStart_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("a click on another control of the window") << u"click"_s;
+    QTest::newRow("Strg+V in the list: a second paste") << u"paste"_s;
+    QTest::newRow("Strg+V through a window shortcut") << u"shortcut"_s;
+}
+
+void TestPaneOperations::inputBlockedFromTheStart()
+{
+    QFETCH(QString, input);
+
+    TreeFixture t;
+    QVERIFY(t.file("a/first", "1"));
+    QVERIFY(t.file("a/second", "2"));
+    QVERIFY(t.folder("b"));
+    FirstCopyHookFileSystem fs;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *pane = new SyncPane(fs, SyncPane::Side::Left);
+    auto *button = new QPushButton(u"Start"_s);
+    layout->addWidget(pane);
+    layout->addWidget(button);
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    // A window-wide key, as the toolbar's actions have.
+    auto *shortcut = new QShortcut(input == u"shortcut"_s ? QKeySequence(u"Ctrl+V"_s) : QKeySequence(), &window);
+    QSignalSpy activated(shortcut, &QShortcut::activated);
+    window.resize(600, 500);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    pane->setExpertMode(true);
+    QVERIFY(pane->setFolder(t.path("b")));
+    QGuiApplication::clipboard()->setMimeData(FileClipboard::mimeData({t.path("a/second")}, false));
+    bool dialogShown = true;
+    fs.beforeFirstCopy = [&] {
+        // Well inside the first half-second: no dialog yet to make anything modal.
+        dialogShown = visibleProgress() != nullptr;
+        if (input == u"click"_s) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else if (input == u"paste"_s) {
+            QTest::keyClick(pane->detailsView(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCoreApplication::processEvents();
+    };
+    QVERIFY(pane->transfer({t.path("a/first")}, t.path("b"), Qt::CopyAction));
+    QVERIFY(!dialogShown);
+    QCOMPARE(clicked.size(), 0);
+    QCOMPARE(activated.size(), 0);
+    QCOMPARE(TreeFixture::listTree(t.path("b")), QByteArrayList{"first"});
+    // Afterwards the window takes input again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+    if (input == u"shortcut"_s) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(activated.size(), 1);
+    }
+}
+
+void TestPaneOperations::permanentDeleteKeepsAFolderWithAMount()
+{
+    TreeFixture t;
+    TmpfsMounts volume;
+    QVERIFY(t.folder("f/victim/m"));
+    if (!volume.mount(t.path("f/victim/m")))
+        QSKIP("tmpfs cannot be mounted here");
+    QVERIFY(t.file("f/victim/a", "A"));
+    QVERIFY(t.file("f/victim/m/inner", "I"));
+    QVERIFY(t.file("f/victim/z", "Z"));
+    QVERIFY(t.file("f/plain", "P"));
+    const QByteArrayList before = t.list();
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    pane.show();
+    pane.setExpertMode(true);
+    QVERIFY(pane.setFolder(t.path("f")));
+    pane.selectNames({"plain", "victim"});
+    pane.detailsView()->setFocus();
+    answer({PaneQuestion::Yes});
+    QTest::keyClick(pane.detailsView(), Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(t.list(), before);
+    QCOMPARE(m_asked.size(), 2);
+    QCOMPARE(m_asked.last(), MessageTable::text(1131) + u"\n\n"_s + QString::fromUtf8(t.path("f/victim")) + u" ("_s
+                                 + MessageTable::text(1116) + u": "_s + QString::fromUtf8(t.path("f/victim/m")) + u')');
+}
+
+void TestPaneOperations::moveIntoItsOwnFolderSaysWhy()
+{
+    TreeFixture t;
+    QList<QByteArray> paths;
+    for (int i = 10; i < 30; ++i) {
+        QVERIFY(t.file("f/" + QByteArray::number(i)));
+        paths.append(t.path("f/" + QByteArray::number(i)));
+    }
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    QVERIFY(pane.setFolder(t.path("f")));
+    QVERIFY(pane.transfer(paths, t.path("f"), Qt::MoveAction));
+    QCOMPARE(TreeFixture::listTree(t.path("f")).size(), 20);
+    // Each item says why; a list longer than the screen is cut, the rest counted.
+    QCOMPARE(m_asked.size(), 1);
+    const QStringList lines = m_asked.first().split(u'\n');
+    QCOMPARE(lines.size(), 2 + 15 + 1);
+    QCOMPARE(lines.at(2), QString::fromUtf8(paths.first()) + u" ("_s + MessageTable::text(1140) + u')');
+    QCOMPARE(lines.last(), MessageTable::format(1145, {u"5"_s}));
+}
+
 void TestPaneOperations::folderNeverIntoItself()
 {
     TreeFixture t;
@@ -452,10 +626,10 @@ void TestPaneOperations::menuActsOnItsSide()
     // Paste into the side the menu opened on, even when the focus moved on.
     right->detailsView()->setFocus();
     menu->item(u"Einfuegen"_s)->trigger();
-    QCOMPARE(t.list(), QByteArrayList({"l/", "l/x", "r/", "r/y"})); // pasted onto itself: nothing
+    QCOMPARE(t.list(), QByteArrayList({"l/", "l/x", "l/x (Kopie)", "r/", "r/y"})); // pasted into its own folder
     Q_EMIT right->listMenuRequested(QPoint(100, 100));
     menu->item(u"Einfuegen"_s)->trigger();
-    QCOMPARE(t.list(), QByteArrayList({"l/", "l/x", "r/", "r/x", "r/y"}));
+    QCOMPARE(t.list(), QByteArrayList({"l/", "l/x", "l/x (Kopie)", "r/", "r/x", "r/y"}));
     menu->close();
 
     // Expert mode follows BtnExpert.
