@@ -130,6 +130,10 @@ QString MessageTable::text(int id)
     case 1137: return u"%s markierte Einträge in den Papierkorb verschieben?"_s;
     case 1138: return u"%s markierte Einträge endgültig löschen?"_s;
     case 1139: return u"Während einer Synchronisation sind keine Dateioperationen möglich."_s;
+    case 1160: return u"Das Hauptfenster ist nach %s s noch nicht zu sehen: %s."_s;
+    case 1161: return u"es gibt keinen Bildschirm"_s;
+    case 1162: return u"es ist verborgen oder minimiert"_s;
+    case 1163: return u"die Anzeige %s hat es nicht sichtbar gemacht (läuft ein Fenstermanager?)"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"
