@@ -4,6 +4,7 @@
 #include "localfilesystem.h"
 #include "lookahead.h"
 #include "mainwindow.h"
+#include "showwatch.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -49,5 +50,8 @@ int InteractiveStart::run()
     QObject::connect(&instance, &SingleInstance::frontRequested, &window, &MainWindow::bringToFront);
     instance.listen();
     window.show();
+    const ShowWatch watch(&window, ShowWatch::configuredWait(), [](const QString &line) {
+        QTextStream(stderr) << "ordovix: " << line << Qt::endl;
+    });
     return QApplication::exec();
 }

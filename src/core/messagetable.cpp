@@ -140,6 +140,10 @@ QString MessageTable::text(int id)
     case 1144: return u" (Kopie %s)"_s;
     // The end of a long list of items not carried out; all of them are in the details.
     case 1145: return u"... und %s weitere (vollständig unter den Details)"_s;
+    case 1160: return u"Das Hauptfenster ist nach %s s noch nicht zu sehen: %s."_s;
+    case 1161: return u"es gibt keinen Bildschirm"_s;
+    case 1162: return u"es ist verborgen oder minimiert"_s;
+    case 1163: return u"die Anzeige %s hat es nicht sichtbar gemacht (läuft ein Fenstermanager?)"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

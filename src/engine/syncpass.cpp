@@ -209,7 +209,7 @@ void SyncPass::replay()
             WalkFolder(withoutSlash(row.sourcePath), row.targetFolder, true, true);
         } else {
             double bytes = 0;
-            if (syncFile(row.sourcePath, row.targetFolder, row.actionCode, true,
+            if (syncFile(row.sourcePath, withoutSlash(row.targetFolder), row.actionCode, true,
                          FileSystem::Kind::None, bytes))
                 m_ctx.stats.BytesCopied += bytes;
         }
@@ -430,7 +430,7 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
             row.sourcePath = file;
             row.actionText = MessageTable::text(action) + QLatin1Char(' ')
                              + MessageTable::text(1015);
-            row.targetFolder = targetFolder;
+            row.targetFolder = withSlash(targetFolder);
             row.actionCode = action;
             row.image = m_ctx.state.Phase;
             m_ctx.window.toDoList().append(std::move(row));

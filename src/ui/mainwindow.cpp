@@ -18,6 +18,7 @@
 #include "protocolview.h"
 #include "shutdownsystem.h"
 #include "soundform.h"
+#include "toggleaccessible.h"
 #include "soundstopfilter.h"
 #include "syncpane.h"
 #include "taskbarprogress.h"
@@ -182,6 +183,7 @@ MainWindow::MainWindow(FileSystem &fs, QWidget *parent)
     setWindowIcon(icon);
 
     HintDisplay::install();
+    ToggleAccessible::install();
     createActions();
     createToolBar();
     createPages();
@@ -450,6 +452,11 @@ void MainWindow::createToolBar()
         button->setAccessibleName(a->property("accessibleName").toString());
         if (a->icon().isNull())
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    // The button that opens what no longer fits into the toolbar.
+    if (auto *more = m_toolBar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s)) {
+        more->setToolTip(u"Mehr Schalter"_s);
+        more->setAccessibleName(u"Mehr Schalter"_s);
     }
 }
 

@@ -135,7 +135,13 @@ SoundForm::SoundForm(const SoundChoices &c, QWidget *parent)
             group->button(2)->setChecked(true);
             runEnablingRules();
         });
-        connect(edit, &VxEdit::buttonClicked, this, [this, edit] { chooseFile(edit); });
+        connect(edit, &VxEdit::buttonClicked, this, [this, edit, group] {
+            // A picked file is a choice of its own, as typing one is.
+            if (chooseFile(edit)) {
+                group->button(2)->setChecked(true);
+                runEnablingRules();
+            }
+        });
     };
     typing(m_delFile, m_del);
     typing(m_endFile, m_end);
@@ -206,7 +212,7 @@ void SoundForm::runEnablingRules()
     m_copiedOnly->setEnabled(m_end->checkedId() > 0);
 }
 
-void SoundForm::chooseFile(VxEdit *edit)
+bool SoundForm::chooseFile(VxEdit *edit)
 {
     QFileDialog dialog(this, u"Klangdatei auswählen"_s, QFileInfo(edit->text()).absolutePath(), fileFilter());
     dialog.setObjectName(u"dlgOpen1"_s);
@@ -216,8 +222,9 @@ void SoundForm::chooseFile(VxEdit *edit)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     QMetaObject::invokeMethod(this, [this, &dialog] { Q_EMIT fileDialogOpened(&dialog); }, Qt::QueuedConnection);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return false;
     edit->setText(dialog.selectedFiles().constFirst());
+    return true;
 }
 
 SoundChoices SoundForm::choices() const

@@ -33,7 +33,8 @@ Q_SIGNALS:
 private:
     void fitToFont();
     void runEnablingRules();
-    void chooseFile(VxEdit *edit);
+    // False when the dialog was left without a file.
+    bool chooseFile(VxEdit *edit);
 
     QButtonGroup *m_del = nullptr;
     QButtonGroup *m_end = nullptr;

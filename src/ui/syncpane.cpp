@@ -599,6 +599,8 @@ bool SyncPane::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if ((watched == m_details || watched == m_icons) && handleListKey(static_cast<QKeyEvent *>(event)))
             return true;
+        if (watched == m_tree && handleTreeKey(static_cast<QKeyEvent *>(event)))
+            return true;
         break;
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -696,7 +698,11 @@ bool SyncPane::paste()
 
 void SyncPane::copyToClipboard(bool cut)
 {
-    const QList<QByteArray> paths = selectedPaths();
+    copyToClipboard(selectedPaths(), cut);
+}
+
+void SyncPane::copyToClipboard(const QList<QByteArray> &paths, bool cut)
+{
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setMimeData(FileClipboard::mimeData(paths, cut));
 }
@@ -794,17 +800,57 @@ void SyncPane::followRename(const QByteArray &from, const QByteArray &to)
 
 void SyncPane::deleteSelected(bool permanently)
 {
-    const QList<QByteArray> paths = selectedPaths();
+    deleteItems(selectedPaths(), permanently);
+}
+
+bool SyncPane::deleteItems(const QList<QByteArray> &paths, bool permanently)
+{
     if (paths.isEmpty() || refusedDuringRun())
-        return;
+        return false;
     const QString question = MessageTable::format(permanently ? 1138 : 1137, {QString::number(paths.size())});
     if (PaneQuestion::ask(this, question, {PaneQuestion::Yes, PaneQuestion::No}) != PaneQuestion::Yes)
-        return;
+        return false;
     FileDeletion deletion(m_fs);
     deletion.run(paths, permanently);
     refill();
     if (!deletion.failures().isEmpty())
         PaneQuestion::tellFailures(this, deletion.failures());
+    return deletion.failures().isEmpty();
+}
+
+bool SyncPane::handleTreeKey(QKeyEvent *key)
+{
+    if (!m_expert)
+        return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const bool remove = key->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
+    const bool copy = key->key() == Qt::Key_C && mods == Qt::ControlModifier;
+    const bool cut = key->key() == Qt::Key_X && mods == Qt::ControlModifier;
+    if (key->key() == Qt::Key_V && mods == Qt::ControlModifier) {
+        paste();
+        return true;
+    }
+    if (!remove && !copy && !cut)
+        return false;
+    // The selected folder is the item, as the list's selection is there. The root
+    // has no path; a volume may be copied but is never deleted or moved away (the
+    // tree's flags: dragged, renamed).
+    const QModelIndex node = m_tree->currentIndex();
+    const Qt::ItemFlags flags = m_treeModel->flags(node);
+    const QByteArray path = m_treeModel->pathOf(node);
+    if (path.isEmpty() || !(flags & (copy ? Qt::ItemIsDragEnabled : Qt::ItemIsEditable)))
+        return true;
+    if (!remove) {
+        copyToClipboard({path}, cut);
+        return true;
+    }
+    const QByteArray parent = FileSystem::parentPath(path);
+    if (deleteItems({path}, mods == Qt::ShiftModifier)) {
+        for (const QModelIndex &listed : m_treeModel->listedNodes(parent))
+            m_treeModel->refresh(listed);
+        setFolder(parent);
+    }
+    return true;
 }
 
 bool SyncPane::handleListKey(QKeyEvent *key)

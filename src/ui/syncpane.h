@@ -73,8 +73,11 @@ public:
     // The new path, empty on failure.
     QByteArray createNewFolder(bool inTree = false);
     void copyToClipboard(bool cut);
+    void copyToClipboard(const QList<QByteArray> &paths, bool cut);
     // Moves the selected entries to the trash or deletes them for good, asking first.
     void deleteSelected(bool permanently);
+    // As deleteSelected for `paths`; true when the user agreed and every item went.
+    bool deleteItems(const QList<QByteArray> &paths, bool permanently);
     // Copies or moves `paths` into `target` as a drop does; `action` Ignore picks
     // the default: a move on one file system, else a copy.
     bool transfer(const QList<QByteArray> &paths, const QByteArray &target, Qt::DropAction action);
@@ -136,6 +139,8 @@ private:
     void followRename(const QByteArray &from, const QByteArray &to);
     bool handleDrop(QObject *viewport, QDropEvent *event);
     bool handleListKey(QKeyEvent *key);
+    // Expert mode's file keys in the tree act on its selected folder.
+    bool handleTreeKey(QKeyEvent *key);
 
     FileSystem &m_fs;
     QByteArray m_folder;

@@ -13,6 +13,7 @@ class TestAutoUpdate : public QObject
 private Q_SLOTS:
     void initTestCase();
     void interactiveStartAsksOnce();
+    void everyStartAsks();
     void batchModeAsksNothing();
 
 private:
@@ -62,6 +63,29 @@ void TestAutoUpdate::interactiveStartAsksOnce()
     QCOMPARE(program->state(), QProcess::Running);
     program->terminate();
     QVERIFY(program->waitForFinished(10000));
+}
+
+// Start after start (one interactive start in three once made no request at all):
+// each asks exactly once, and each window is seen (nothing on stderr).
+void TestAutoUpdate::everyStartAsks()
+{
+    for (int start = 1; start <= 6; ++start) {
+        ProgramRunner runner;
+        prepare(runner);
+        runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        runner.environment().insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+        runner.environment().insert(u"ORDOVIX_SHOW_WAIT_MS"_s, u"2000"_s);
+        const qsizetype before = infoRequests();
+        std::unique_ptr<QProcess> program = runner.start({});
+        QVERIFY(program->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(infoRequests(), before + 1, 30000);
+        QTest::qWait(2500); // past the window's wait
+        QCOMPARE(infoRequests(), before + 1);
+        QCOMPARE(program->state(), QProcess::Running);
+        program->terminate();
+        QVERIFY(program->waitForFinished(10000));
+        QVERIFY2(!program->readAllStandardError().contains("Hauptfenster"), qPrintable(QString::number(start)));
+    }
 }
 
 void TestAutoUpdate::batchModeAsksNothing()

@@ -290,10 +290,11 @@ void TestSyncPass::testRunCountsEveryAction()
     folderRow.actionCode = -1;
     folderRow.image = 1;
     const std::vector<ToDoRow> expected = {
-        fileRow(RowKind::CreateFile, rig.left + "/a.txt", rig.right, 1024, 1),
-        fileRow(RowKind::UpdateFile, rig.left + "/b.txt", rig.right, 1025, 1),
+        // Target folders end with "/" in every kind of row.
+        fileRow(RowKind::CreateFile, rig.left + "/a.txt", rig.right + "/", 1024, 1),
+        fileRow(RowKind::UpdateFile, rig.left + "/b.txt", rig.right + "/", 1025, 1),
         folderRow,
-        fileRow(RowKind::CreateFile, rig.left + "/sub/c.txt", rig.right + "/sub", 1024, 1),
+        fileRow(RowKind::CreateFile, rig.left + "/sub/c.txt", rig.right + "/sub/", 1024, 1),
     };
     QCOMPARE(rig.list().rowCount(), 4);
     for (int i = 0; i < 4; ++i)
@@ -511,7 +512,7 @@ void TestSyncPass::filtersApplyToNormalPassOnly()
 
     // A replayed row is carried out whatever the filters say.
     rig.window.protocol().clear();
-    ToDoRow row = fileRow(RowKind::CreateFile, rig.left + "/x.tmp", rig.right, 1024, 0);
+    ToDoRow row = fileRow(RowKind::CreateFile, rig.left + "/x.tmp", rig.right + "/", 1024, 0);
     row.checked = true;
     rig.list().append(row);
     rig.ctx.state.RunMode = RunState::Manual;

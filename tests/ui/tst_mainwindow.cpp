@@ -155,6 +155,9 @@ private Q_SLOTS:
     void loadErrorNoticeComesAfterTheLoader();
     void keysAndToolbar();
     void everyControlHasAnAccessibleName();
+    void accessibleActionsActAsAClick_data();
+    void accessibleActionsActAsAClick();
+    void toolbarOverflowButtonHasAHint();
     void secondStartBringsWindowToFront();
     void helpOpensThroughTheDesktop();
     void taskbarSignalsOfARun();
@@ -491,6 +494,66 @@ void TestMainWindow::everyControlHasAnAccessibleName()
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
     QCOMPARE(m_window->widgetFor(u"BtnLR"_s)->accessibleName(), u"Links nach rechts synchronisieren"_s);
     QCOMPARE(m_window->widgetFor(u"BtnLR"_s)->objectName(), u"BtnLRButton"_s);
+}
+
+void TestMainWindow::accessibleActionsActAsAClick_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QByteArrayList>("left");
+    QTest::addColumn<QByteArrayList>("right");
+
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QByteArrayList before{"a.txt"};
+    const QByteArrayList both{"a.txt", "b.txt"};
+    QTest::newRow("Links nach rechts, Toggle") << u"BtnLR"_s << toggle << before << both;
+    QTest::newRow("Links nach rechts, Press") << u"BtnLR"_s << press << before << both;
+    QTest::newRow("Rechts nach links, Toggle") << u"BtnRL"_s << toggle << both << QByteArrayList{"b.txt"};
+    QTest::newRow("Beide Richtungen, Toggle") << u"BtnLRL"_s << toggle << both << both;
+    QTest::newRow("Testmodus, Toggle") << u"BtnTest"_s << toggle << before << QByteArrayList{"b.txt"};
+}
+
+// A screen reader invokes a button's accessible action: it does what a click does.
+void TestMainWindow::accessibleActionsActAsAClick()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, actionName);
+    QFETCH(QByteArrayList, left);
+    QFETCH(QByteArrayList, right);
+    QVERIFY(m_left->file("a.txt", "alpha"));
+    QVERIFY(m_right->file("b.txt", "beta"));
+    showTrees();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_window->widgetFor(button));
+    QVERIFY(iface && iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(actionName));
+
+    iface->actionInterface()->doAction(actionName);
+
+    QTRY_VERIFY(!m_window->engine().runCallActive());
+    QCOMPARE(m_left->list(), left);
+    QCOMPARE(m_right->list(), right);
+    const bool test = button == u"BtnTest"_s;
+    QCOMPARE(dump(m_window->protocol()).contains(u"Gb|Fertig"_s), !test);
+    // The button shows what its item holds: a sync button is up again after its run.
+    QCOMPARE(act(button)->isChecked(), test);
+    QCOMPARE(qobject_cast<QAbstractButton *>(m_window->widgetFor(button))->isChecked(), test);
+    QCOMPARE(m_window->options().Test, test);
+}
+
+void TestMainWindow::toolbarOverflowButtonHasAHint()
+{
+    // A window narrower than the toolbar (the user may make it so on a small screen).
+    m_window->setMinimumSize(0, 0);
+    m_window->resize(400, 500);
+    QToolBar *bar = m_window->toolBar();
+    auto *more = bar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
+    QVERIFY(more);
+    QTRY_VERIFY(more->isVisible());
+    QCOMPARE(more->toolTip(), u"Mehr Schalter"_s);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(more);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), u"Mehr Schalter"_s);
 }
 
 void TestMainWindow::secondStartBringsWindowToFront()

@@ -19,6 +19,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -148,6 +149,8 @@ private Q_SLOTS:
     void newFolderNames();
     void expertKeys_data();
     void expertKeys();
+    void treeDeletesItsFolder_data();
+    void treeDeletesItsFolder();
     void renameInTree_data();
     void renameInTree();
     void treeDrops_data();
@@ -682,6 +685,11 @@ void TestPaneOperations::expertKeys_data()
         row("F2 in the list", false, Qt::Key_F2, none, u"rename a"_s);
         row("F2 in the tree", true, Qt::Key_F2, none, u"rename f"_s);
         row("Entf", false, Qt::Key_Delete, none, u"ask"_s);
+        row("Entf in the tree", true, Qt::Key_Delete, none, u"ask"_s);
+        row("Strg+C in the list", false, Qt::Key_C, Qt::ControlModifier, u"copy a"_s);
+        row("Strg+C in the tree", true, Qt::Key_C, Qt::ControlModifier, u"copy f"_s);
+        row("Strg+X in the list", false, Qt::Key_X, Qt::ControlModifier, u"cut a"_s);
+        row("Strg+X in the tree", true, Qt::Key_X, Qt::ControlModifier, u"cut f"_s);
         row("Alt+Enter", false, Qt::Key_Return, Qt::AltModifier, u"properties"_s);
         row("Einfg in the list", false, Qt::Key_Insert, none, u"rename Neuer Ordner"_s);
         row("Einfg in the tree", true, Qt::Key_Insert, none, u"rename Neuer Ordner"_s);
@@ -722,12 +730,57 @@ void TestPaneOperations::expertKeys()
     QVERIFY(!editor(other));
     QCOMPARE(m_asked, effect == u"ask"_s ? QStringList{MessageTable::format(1137, {u"1"_s})} : QStringList());
     QCOMPARE(properties.size(), effect == u"properties"_s ? 1 : 0);
+    // Strg+C and Strg+X put the list's selection, in the tree its selected folder, on the clipboard.
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    const bool clipped = effect.startsWith(u"copy "_s) || effect.startsWith(u"cut "_s);
+    const QByteArray item = effect.endsWith(u" f"_s) ? t.path("f") : t.path("f/a");
+    QCOMPARE(FileClipboard::paths(clip), clipped ? QList<QByteArray>{item} : QList<QByteArray>());
+    QCOMPARE(FileClipboard::isCut(clip), effect.startsWith(u"cut "_s));
     QCOMPARE(t.list(), effect.endsWith(u"Neuer Ordner"_s) ? QByteArrayList({"f/", "f/Neuer Ordner/", "f/a"})
                                                            : QByteArrayList({"f/", "f/a"}));
     // The list's selection stays with what was selected.
     QCOMPARE(pane.selectedPaths(), effect == u"rename Neuer Ordner"_s && !inTree
                                        ? QList<QByteArray>{t.path("f/Neuer Ordner")}
                                        : QList<QByteArray>{t.path("f/a")});
+}
+
+void TestPaneOperations::treeDeletesItsFolder_data()
+{
+    QTest::addColumn<QByteArray>("node"); // below the fixture; "~" the home volume, "" the root
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QByteArrayList>("after");
+
+    const QByteArrayList before{"f/", "f/a", "f/sub/", "f/sub/b"};
+    QTest::newRow("a folder: gone, its parent selected") << QByteArray("f/sub") << true
+                                                         << QByteArrayList{"f/", "f/a"};
+    QTest::newRow("a volume is no item") << QByteArray("~") << false << before;
+    QTest::newRow("the root is no item") << QByteArray() << false << before;
+}
+
+void TestPaneOperations::treeDeletesItsFolder()
+{
+    QFETCH(QByteArray, node);
+    QFETCH(bool, asked);
+    QFETCH(QByteArrayList, after);
+
+    TreeFixture t;
+    QVERIFY(t.file("f/a"));
+    QVERIFY(t.file("f/sub/b"));
+    SyncPane pane(m_fs, SyncPane::Side::Left);
+    pane.resize(600, 500);
+    pane.show();
+    pane.setExpertMode(true);
+    const QByteArray folder = node == "~" ? QFile::encodeName(QDir::homePath()) : node.isEmpty() ? node : t.path(node);
+    QVERIFY(pane.setFolder(folder));
+    pane.tree()->setFocus();
+    answer({PaneQuestion::Yes});
+
+    QTest::keyClick(pane.tree(), Qt::Key_Delete, Qt::ShiftModifier);
+
+    QCOMPARE(m_asked, asked ? QStringList{MessageTable::format(1138, {u"1"_s})} : QStringList());
+    QCOMPARE(t.list(), after);
+    QCOMPARE(pane.folder(), asked ? t.path("f") : folder);
+    QCOMPARE(pane.treeModel()->pathOf(pane.tree()->currentIndex()), pane.folder());
 }
 
 void TestPaneOperations::renameInTree_data()

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void dialogTextsFit();
     void dialogOkAndCancel_data();
     void dialogOkAndCancel();
+    void dialogFileButton_data();
     void dialogFileButton();
     void shiftEscapeOverPauseQuestion();
 };
@@ -252,8 +253,23 @@ void TestSounds::dialogOkAndCancel()
     QCOMPARE(window.soundChoices(), written ? choices(2, 3, 1, 0, u"/tmp/gong.wav"_s, u"/s/end.wav"_s) : stored);
 }
 
+void TestSounds::dialogFileButton_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("end of a run, file picked") << u"ebSndEnd"_s << u"rgSndEnd"_s << u"cbCopiedOnly"_s << true;
+    QTest::newRow("end of deleting, file picked") << u"ebSndDel"_s << u"rgSndDel"_s << u"cbDeletedOnly"_s << true;
+    QTest::newRow("dialog cancelled") << u"ebSndEnd"_s << u"rgSndEnd"_s << u"cbCopiedOnly"_s << false;
+}
+
 void TestSounds::dialogFileButton()
 {
+    QFETCH(QString, edit);
+    QFETCH(QString, group);
+    QFETCH(QString, condition);
+    QFETCH(bool, picked);
     QTemporaryDir dir;
     const QString file = dir.filePath(u"klang.mp3"_s);
     QFile f(file);
@@ -266,14 +282,21 @@ void TestSounds::dialogFileButton()
             == QStringList({u"Klangdateien (*.wav *.mp3 *.mid *.midi)"_s, u"Alle Dateien (*)"_s});
         QCOMPARE(dialog->windowTitle(), u"Klangdatei auswählen"_s);
         dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept");
+        QMetaObject::invokeMethod(dialog, picked ? "accept" : "reject");
     });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *edit = form.findChild<VxEdit *>(u"ebSndEnd"_s);
-    QTest::mouseClick(edit->button(), Qt::LeftButton);
+    auto *box = form.findChild<VxEdit *>(edit);
+    QVERIFY(!form.findChild<QCheckBox *>(condition)->isEnabled());
+    QTest::mouseClick(box->button(), Qt::LeftButton);
     QVERIFY(filterSeen);
-    QCOMPARE(edit->text(), file);
+    // A picked file selects "WAV-Datei:" as typing one does, so it is what plays.
+    QCOMPARE(box->text(), picked ? file : QString());
+    QCOMPARE(form.findChild<QRadioButton *>(group + u"2"_s)->isChecked(), picked);
+    QCOMPARE(form.findChild<QRadioButton *>(group + u"0"_s)->isChecked(), !picked);
+    QCOMPARE(form.findChild<QCheckBox *>(condition)->isEnabled(), picked);
+    const SoundChoices c = form.choices();
+    QCOMPARE(edit == u"ebSndEnd"_s ? c.SndEndI : c.SndDelI, picked ? 2 : 0);
 }
 
 void TestSounds::shiftEscapeOverPauseQuestion()
