@@ -10,6 +10,7 @@
 #include "syncoptions.h"
 #include "syncpass.h"
 #include "todolist.h"
+#include "twowaypass.h"
 
 #include <QFile>
 #include <cerrno>
@@ -106,16 +107,27 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
     prepare(*sender, driveDynamic);
     const int startRunMode = st.RunMode;
     bool passRan = false;
+    std::optional<TwoWayPass> twoWay;
+    if (TwoWayPass::applies(m_ctx, direction))
+        twoWay.emplace(m_ctx, m_leftPath, m_rightPath);
     try {
         bool goOn = true;
         if (w.options().Delete && !st.BatchMode)
             goOn = runDeletionBlock(direction, passRan);
-        if (goOn)
+        if (goOn) {
+            if (twoWay && st.RunMode == RunState::Manual)
+                twoWay->replay();
+            else if (twoWay)
+                twoWay->run(passRan);
             runSyncPasses(direction, passRan);
+            if (twoWay)
+                twoWay->recordIfComplete();
+        }
     } catch (const std::exception &e) {
         // A failure inside the passes ends them; the run is closed as usual.
         qWarning("Ordovix: run ended by an exception: %s", e.what());
     }
+    m_ctx.heldPaths.clear();
     finishRun(startRunMode);
     m_runCallActive = false;
     EndRun();
@@ -245,6 +257,7 @@ void SyncEngine::prepare(SyncDirection sender, bool driveDynamic)
     m_ctx.stats = RunStatistics();
     st.CopyCancel = 0;
     st.CurrentFile.clear();
+    m_ctx.heldPaths.clear();
 
     const bool manual = w.isManualPageShown();
     st.RunMode = manual ? RunState::Manual : RunState::Normal;

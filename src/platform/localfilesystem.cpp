@@ -185,6 +185,7 @@ FileSystem::Info infoOfStat(const struct stat &st, const QByteArray &path)
     info.group = st.st_gid;
     info.device = st.st_dev;
     info.inode = st.st_ino;
+    info.changeTime = FileSystem::fileTimeFromUnix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     info.attributes = attributesOfMode(info.kind, st.st_mode, path);
     return info;
 }
@@ -548,6 +549,8 @@ FileSystem::Info LocalFileSystem::infoOfStatx(const struct statx &sx)
     info.group = sx.stx_gid;
     info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     info.inode = sx.stx_ino;
+    if (sx.stx_mask & STATX_CTIME)
+        info.changeTime = fileTimeFromUnix(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
     info.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
     info.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return info;
@@ -1350,6 +1353,38 @@ QByteArray LocalFileSystem::mountPoint(const QByteArray &path)
     const QByteArray mp = MountTable::mountPointOf(MountTable::current(), resolved);
     setLastError(mp.isEmpty() ? ENOENT : 0);
     return mp;
+}
+
+QByteArray LocalFileSystem::volumeKey(const QByteArray &folder)
+{
+    const QByteArray resolved = canonicalPath(folder);
+    if (resolved.isEmpty())
+        return {};
+    const QByteArray mount = MountTable::mountPointOf(MountTable::current(), resolved);
+    struct stat st;
+    if (mount.isEmpty() || ::stat(mount.constData(), &st) != 0)
+        return "path:" + resolved;
+    // The volume's UUID: the link in /dev/disk/by-uuid whose device is the mount's.
+    QByteArray uuid;
+    if (DIR *dir = ::opendir("/dev/disk/by-uuid")) {
+        while (const dirent *e = ::readdir(dir)) {
+            struct stat dev;
+            if (e->d_name[0] == '.' || ::fstatat(::dirfd(dir), e->d_name, &dev, 0) != 0)
+                continue;
+            if (S_ISBLK(dev.st_mode) && dev.st_rdev == st.st_dev) {
+                uuid = e->d_name;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    succeed();
+    if (uuid.isEmpty())
+        return "path:" + resolved;
+    QByteArray below = resolved.mid(mount == "/" ? 0 : mount.size());
+    if (below.isEmpty())
+        below = "/";
+    return "uuid:" + uuid + ':' + below;
 }
 
 bool LocalFileSystem::sameFolder(const QByteArray &a, const QByteArray &b)

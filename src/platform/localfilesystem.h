@@ -36,6 +36,7 @@ public:
     bool removeStaleTemporary(const QByteArray &path, qint64 before) override;
     bool isFat(const QByteArray &path) override;
     QByteArray mountPoint(const QByteArray &path) override;
+    QByteArray volumeKey(const QByteArray &folder) override;
     bool liesOnAbsentVolume(const QByteArray &path) override;
     QByteArray canonicalPath(const QByteArray &path) override;
     bool volumeSpace(const QByteArray &path, qint64 &free, qint64 &total) override;
@@ -58,7 +59,7 @@ public:
                                    QSet<QPair<quint64, quint64>> &noReflink, int &error);
 
     // What info() asks statx for.
-    static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID
+    static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_UID
                                          | STATX_GID | STATX_MNT_ID;
     // What a statx of an entry tells, without the attribute word.
     static Info infoOfStatx(const struct statx &sx);
