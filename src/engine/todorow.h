@@ -9,6 +9,8 @@ enum class RowKind {
     // Runs in both directions with memory: a deletion on one side carried over to the
     // other, and a file changed on both sides.
     CarryDeleteFolder, CarryDeleteFile, Conflict,
+    // Deleted on one side, changed on the other: the change is copied back.
+    CopyBack,
 };
 
 // One row of the manual-selection list: what a test run would have done.
@@ -24,7 +26,7 @@ struct ToDoRow
     bool checked = false;
 
     // Pictures of the rows made by the memory of runs in both directions.
-    enum TwoWayImage : int { CarryDeleteLeft = 4, CarryDeleteRight = 5, ConflictImage = 6 };
+    enum TwoWayImage : int { CarryDeleteLeft = 4, CarryDeleteRight = 5, ConflictImage = 6, CopyBackImage = 7 };
 
     // Rows of the deletion passes have the images 2 and 3.
     bool isDeletionRow() const { return image == 2 || image == 3; }

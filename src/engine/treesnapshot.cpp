@@ -57,6 +57,7 @@ void TreeSnapshot::walk(RunContext &context, const ItemFilter &filter, const QBy
     FileSystem &fs = context.fs;
     const QByteArray folder = relative.isEmpty() ? root : FileSystem::joinPath(root, relative);
     const QByteArray otherFolder = relative.isEmpty() ? otherRoot : FileSystem::joinPath(otherRoot, relative);
+    context.status.showItem(folder);
     context.window.processEvents();
     QList<FileSystem::Entry> entries;
     if (!fs.listFolder(folder, entries)) {

@@ -110,7 +110,11 @@ void TwoWayPass::run(bool &passRan)
     if (!m_ctx.running())
         return;
     const TwoWayPlanner::Plan plan = TwoWayPlanner::classify(record, m_left, m_right, m_ctx.options().OneHour);
-    if (plan.steps.isEmpty())
+    // A real run leaves the copies back to the sync passes: no block of its own for them.
+    const bool acts = std::any_of(plan.steps.cbegin(), plan.steps.cend(), [this](const TwoWayPlanner::Step &s) {
+        return s.action != TwoWayPlanner::Action::CopyBack || m_ctx.testMode();
+    });
+    if (!acts)
         return;
     writeHeader(passRan);
 
@@ -121,6 +125,8 @@ void TwoWayPass::run(bool &passRan)
         m_ctx.window.processEvents();
         if (step.action == TwoWayPlanner::Action::Conflict) {
             keepConflict(step);
+        } else if (step.action == TwoWayPlanner::Action::CopyBack) {
+            listCopyBack(step);
         } else if (deletionsAllowed) {
             carryDeletion(step);
         }
@@ -151,7 +157,7 @@ bool TwoWayPass::guardAllows(const TwoWayPlanner::Plan &plan, qsizetype recorded
     QString first;
     int listed = 0;
     for (const TwoWayPlanner::Step &step : plan.steps) {
-        if (step.action == TwoWayPlanner::Action::Conflict)
+        if (step.action == TwoWayPlanner::Action::Conflict || step.action == TwoWayPlanner::Action::CopyBack)
             continue;
         const QByteArray path = fullPath(step.action == TwoWayPlanner::Action::DeleteLeft, step.path);
         first += (step.folder ? ProtocolFormat::folderPath(path) : ProtocolFormat::path(path)) + QLatin1Char('\n');
@@ -162,6 +168,29 @@ bool TwoWayPass::guardAllows(const TwoWayPlanner::Plan &plan, qsizetype recorded
     }
     return m_ctx.window.ask(MessageTable::format(1196, {count, total, first}), SyncWindow::Buttons::YesNo)
            == SyncWindow::Button::Yes;
+}
+
+void TwoWayPass::listCopyBack(const TwoWayPlanner::Step &step)
+{
+    // A real run leaves the copy to the sync passes; a test run lists it as a row of
+    // its own, so that it is not taken for a new file.
+    if (!m_ctx.testMode())
+        return;
+    const QByteArray source = fullPath(step.leftNewer, step.path);
+    const QByteArray targetFolder = FileSystem::parentPath(fullPath(!step.leftNewer, step.path));
+    m_ctx.heldPaths.insert(source);
+    ++m_ctx.stats.FilesSynced;
+    ++m_ctx.stats.FilesCreated;
+    m_ctx.stats.BytesCopied += double((step.leftNewer ? m_left : m_right).items.value(step.path).size);
+    m_lines.fileCopyTest(EntryLines::CreateAction, source, targetFolder);
+    ToDoRow row;
+    row.kind = RowKind::CopyBack;
+    row.sourcePath = source;
+    row.actionText = msg(EntryLines::CreateAction) + QLatin1Char(' ') + msg(1015);
+    row.targetFolder = targetFolder;
+    row.actionCode = EntryLines::CreateAction;
+    row.image = ToDoRow::CopyBackImage;
+    m_ctx.window.toDoList().append(std::move(row));
 }
 
 bool TwoWayPass::removeCarried(const QByteArray &path)
@@ -279,7 +308,11 @@ void TwoWayPass::replay()
             continue;
         list.setSelectedRow(i);
         RunStatistics &stats = m_ctx.stats;
-        if (row.kind == RowKind::Conflict) {
+        if (row.kind == RowKind::CopyBack) {
+            SyncPass copies(m_ctx);
+            if (copies.SyncFile(row.sourcePath, row.targetFolder, row.actionCode, true))
+                stats.BytesCopied += copies.FileSizeOf(row.sourcePath);
+        } else if (row.kind == RowKind::Conflict) {
             const QByteArray &older = row.sourcePath;
             const QByteArray &newer = row.targetFolder;
             const bool olderLeft = FileSystem::isAtOrBelow(older, m_leftRoot);

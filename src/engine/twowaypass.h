@@ -32,7 +32,8 @@ public:
     // Whether the memory takes part in a run of this direction with the current options.
     static bool applies(const RunContext &context, int direction);
 
-    // Before the sync passes of a normal run (a test run lists rows instead of acting).
+    // Before the sync passes of a normal run (a test run lists rows instead of acting,
+    // also for the changes the sync passes copy back).
     void run(bool &passRan);
     // A manual run: carries out the ticked rows of the memory and removes them.
     void replay();
@@ -48,6 +49,7 @@ private:
     bool guardAllows(const TwoWayPlanner::Plan &plan, qsizetype recorded);
     void carryDeletion(const TwoWayPlanner::Step &step);
     void keepConflict(const TwoWayPlanner::Step &step);
+    void listCopyBack(const TwoWayPlanner::Step &step);
     // Where a carried-over deletion takes the item: the trash; this is the one place
     // that chooses it. Never deleted for good.
     bool removeCarried(const QByteArray &path);

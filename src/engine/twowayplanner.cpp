@@ -97,8 +97,12 @@ TwoWayPlanner::Plan TwoWayPlanner::classify(const SyncRecord::Items &record, con
         const SyncRecord::Side &was = leftStays ? rec->left : rec->right;
         const bool folder = item.kind == Kind::Folder;
         if (folder ? rec->kind != Kind::Folder || !unchangedBelow(record, stays, path, leftStays)
-                   : changed(item, rec->kind, was))
-            continue; // the change wins; a folder stays and its unchanged items go one by one
+                   : changed(item, rec->kind, was)) {
+            // The change wins; a folder stays and its unchanged items go one by one.
+            if (!folder)
+                plan.steps.append({Action::CopyBack, path, false, leftStays});
+            continue;
+        }
         plan.steps.append({leftStays ? Action::DeleteLeft : Action::DeleteRight, path, folder, false});
         (leftStays ? plan.removedLeft : plan.removedRight) += folder ? recordedBelow(record, path) : 1;
         if (folder)

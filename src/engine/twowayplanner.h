@@ -20,13 +20,15 @@
 class TwoWayPlanner
 {
 public:
-    enum class Action { DeleteLeft, DeleteRight, Conflict };
+    // CopyBack: deleted on one side, changed on the other; the sync passes copy it
+    // back, a test run lists it as such.
+    enum class Action { DeleteLeft, DeleteRight, Conflict, CopyBack };
     struct Step
     {
         Action action = Action::Conflict;
         QByteArray path; // below the roots
         bool folder = false;
-        bool leftNewer = false; // a conflict: the left version keeps the name
+        bool leftNewer = false; // a conflict: the left version keeps the name; CopyBack: from the left
     };
     struct Plan
     {

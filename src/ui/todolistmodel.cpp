@@ -18,7 +18,7 @@ constexpr int ImageSize = 16;
 // deletion, with a small mark on the side of the folder it deletes in. Rows of the
 // memory of runs in both directions: 4 and 5 a purple cross with two arrow heads (a
 // deletion carried over, in the left resp. right folder), 6 two pages with an orange
-// mark (a conflict: both versions kept).
+// mark (a conflict: both versions kept), 7 a turning arrow (a change copied back).
 void drawCarriedDeletion(QPainter &painter, bool inRight)
 {
     painter.setPen(QPen(QColor(0xA0, 0x00, 0xA0), 3, Qt::SolidLine, Qt::RoundCap));
@@ -46,6 +46,22 @@ void drawConflict(QPainter &painter)
     painter.drawRect(QRectF(8.5, 12, 2, 1.8));
 }
 
+void drawCopyBack(QPainter &painter)
+{
+    // A turning arrow: what was deleted on one side comes back, changed.
+    QPainterPath path;
+    path.moveTo(3, 13);
+    path.lineTo(3, 7);
+    path.arcTo(QRectF(3, 2, 9, 10), 180, -180);
+    path.lineTo(12, 9);
+    painter.setPen(QPen(QColor(0x00, 0x80, 0x40), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x00, 0x80, 0x40));
+    painter.drawPolygon(QPolygonF({QPointF(8.5, 9), QPointF(15.5, 9), QPointF(12, 14.5)}));
+}
+
 QIcon drawImage(int phase)
 {
     QPixmap pixmap(ImageSize, ImageSize);
@@ -57,6 +73,8 @@ QIcon drawImage(int phase)
         drawCarriedDeletion(painter, phase == ToDoRow::CarryDeleteRight);
     } else if (phase == ToDoRow::ConflictImage) {
         drawConflict(painter);
+    } else if (phase == ToDoRow::CopyBackImage) {
+        drawCopyBack(painter);
     } else if (phase < 2) {
         QPainterPath arrow;
         arrow.moveTo(1.5, 6);

@@ -374,6 +374,8 @@ void TestTwoWay::testRunRowsAndManualRun()
     QVERIFY(s.fs.removePermanently(s.right("d")));
     QVERIFY(s.tree.file("left/b.txt", "left b") && s.tree.setTime("left/b.txt", T0 + 100));
     QVERIFY(s.tree.file("right/b.txt", "right b!") && s.tree.setTime("right/b.txt", T0 + 200));
+    QVERIFY(s.fs.removePermanently(s.left("c.txt")));
+    QVERIFY(s.tree.file("right/c.txt", "changed c") && s.tree.setTime("right/c.txt", T0 + 300));
     const QByteArrayList leftBefore = TreeFixture::listTree(s.left());
     const QByteArrayList rightBefore = TreeFixture::listTree(s.right());
     const SyncRecord::Items recordBefore = s.record();
@@ -384,21 +386,26 @@ void TestTwoWay::testRunRowsAndManualRun()
     QCOMPARE(TreeFixture::listTree(s.right()), rightBefore);
     QCOMPARE(s.record().size(), recordBefore.size());
     const ToDoList &list = s.win.toDoList();
-    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(list.rowCount(), 4);
     QCOMPARE(list.row(0).kind, RowKind::CarryDeleteFile);
     QCOMPARE(list.row(0).image, int(ToDoRow::CarryDeleteRight));
     QCOMPARE(list.row(0).sourcePath, s.right("a.txt"));
     QCOMPARE(list.row(1).kind, RowKind::Conflict);
     QCOMPARE(list.row(1).image, int(ToDoRow::ConflictImage));
     QCOMPARE(list.row(1).sourcePath, s.left("b.txt"));
-    QCOMPARE(list.row(2).kind, RowKind::CarryDeleteFolder);
-    QCOMPARE(list.row(2).image, int(ToDoRow::CarryDeleteLeft));
-    QCOMPARE(list.row(2).sourcePath, s.left("d") + '/');
+    QCOMPARE(list.row(2).kind, RowKind::CopyBack);
+    QCOMPARE(list.row(2).image, int(ToDoRow::CopyBackImage));
+    QCOMPARE(list.row(2).sourcePath, s.right("c.txt"));
+    QCOMPARE(list.row(2).targetFolder, s.left());
+    QCOMPARE(list.row(3).kind, RowKind::CarryDeleteFolder);
+    QCOMPARE(list.row(3).image, int(ToDoRow::CarryDeleteLeft));
+    QCOMPARE(list.row(3).sourcePath, s.left("d") + '/');
     QVERIFY(s.hasLine(MessageTable::text(1192) + u"<L>/b.txt  ->  b (Konflikt links DATE).txt"_s, ProtocolColour::Orange));
 
-    // The manual run of the conflict and the folder only; the file's row stays.
+    // The manual run of all but the file's deletion, whose row stays.
     s.win.toDoList().setChecked(1, true);
     s.win.toDoList().setChecked(2, true);
+    s.win.toDoList().setChecked(3, true);
     s.win.setManualPageShown(true);
     QVERIFY(s.run());
     QCOMPARE(list.rowCount(), 1);
@@ -409,6 +416,7 @@ void TestTwoWay::testRunRowsAndManualRun()
     leftExpected.removeAll("a.txt");
     QCOMPARE(undated(TreeFixture::listTree(s.left())), leftExpected);
     QCOMPARE(s.tree.read("left/b.txt"), QByteArray("right b!"));
+    QCOMPARE(s.tree.read("left/c.txt"), QByteArray("changed c"));
     QCOMPARE(trashed(), (QByteArrayList{"d/", "d/x.txt", "d/y.txt"}));
 }
 
