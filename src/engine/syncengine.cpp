@@ -110,6 +110,7 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
     std::optional<TwoWayPass> twoWay;
     if (TwoWayPass::applies(m_ctx, direction))
         twoWay.emplace(m_ctx, m_leftPath, m_rightPath);
+    m_listRoots = twoWay.has_value();
     try {
         bool goOn = true;
         if (w.options().Delete && !st.BatchMode)
@@ -356,7 +357,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         st.TargetIsFat = rightFat;
         report().writePassHeaderLeftToRight(m_leftPath, m_rightPath);
         st.Phase = RunState::SyncLeftToRight;
-        SyncPass(m_ctx).run(w.fileListEntries(Side::Left), m_rightPath);
+        SyncPass(m_ctx).run(passEntries(Side::Left), m_rightPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();
@@ -366,7 +367,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         st.TargetIsFat = leftFat;
         report().writePassHeaderRightToLeft(passRan, m_leftPath, m_rightPath);
         st.Phase = RunState::SyncRightToLeft;
-        SyncPass(m_ctx).run(w.fileListEntries(Side::Right), m_leftPath);
+        SyncPass(m_ctx).run(passEntries(Side::Right), m_leftPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();
@@ -466,6 +467,21 @@ void SyncEngine::protocolSwitchChanged(bool noProtokoll)
     } else {
         report().writeProtocolSwitchedOn();
     }
+}
+
+std::vector<FileListEntry> SyncEngine::passEntries(Side side)
+{
+    if (!m_listRoots)
+        return m_ctx.window.fileListEntries(side);
+    // The memory of a run in both directions has just deleted and renamed entries the
+    // pane still shows; it covers the whole folder, so the pass takes it as it is now.
+    std::vector<FileListEntry> entries;
+    const QByteArray &root = side == Side::Left ? m_leftPath : m_rightPath;
+    QList<FileSystem::Entry> found;
+    m_ctx.fs.listFolder(root, found); // in byte order; an unreadable root is the pass's to report
+    for (const FileSystem::Entry &f : std::as_const(found))
+        entries.push_back({FileSystem::joinPath(root, f.name), f.name, f.kind == FileSystem::Kind::Folder, true, true});
+    return entries;
 }
 
 void SyncEngine::restoreTrees()

@@ -43,6 +43,29 @@ public:
     }
 };
 
+// A window whose file lists stay as they were when frozen, as the panes' lists do
+// during a run: the memory's own deletions and renames are not in them.
+class PaneWindow : public HeadlessWindow
+{
+public:
+    using HeadlessWindow::HeadlessWindow;
+    void freeze()
+    {
+        m_frozen = false;
+        m_lists[0] = fileListEntries(Side::Left);
+        m_lists[1] = fileListEntries(Side::Right);
+        m_frozen = true;
+    }
+    std::vector<FileListEntry> fileListEntries(Side side) const override
+    {
+        return m_frozen ? m_lists[side == Side::Left ? 0 : 1] : HeadlessWindow::fileListEntries(side);
+    }
+
+private:
+    bool m_frozen = false;
+    std::vector<FileListEntry> m_lists[2];
+};
+
 // The conflict names carry the run's time: one placeholder for any.
 QByteArray undated(QByteArray text)
 {
@@ -62,7 +85,7 @@ struct Setup
 {
     TreeFixture tree;
     FailingFileSystem fs;
-    HeadlessWindow win{fs};
+    PaneWindow win{fs};
     SyncEngine engine{win, fs};
 
     Setup()
@@ -282,6 +305,8 @@ void TestTwoWay::cases()
         QVERIFY(s.fs.removePermanently(s.right()));
     }
 
+    if (change != "remove right root")
+        s.win.freeze();
     QVERIFY(s.run());
     QCOMPARE(s.win.unscriptedQuestions(), 0);
     if (change.startsWith("exclude e")) {

@@ -96,7 +96,8 @@ SyncOptions otherSample()
     for (bool *b : {&o.FilterFileOn, &o.FilterFolderOn, &o.NonfilterFileOn, &o.NonfilterFolderOn,
                     &o.FilterFileAll, &o.FilterFolderAll, &o.NonfilterFileAll, &o.NonfilterFolderAll,
                     &o.Files, &o.Overwrite, &o.Folders, &o.Selected, &o.CopyAttributes,
-                    &o.ResetArchive, &o.OneHour, &o.AttrFiAll, &o.AttrFoAll, &o.CreateFolders})
+                    &o.ResetArchive, &o.OneHour, &o.AttrFiAll, &o.AttrFoAll, &o.CreateFolders,
+                    &o.TwoWayMemory})
         *b = !*b;
     for (int *t : {&o.AttrFiA, &o.AttrFiR, &o.AttrFiH, &o.AttrFiS, &o.AttrFiC,
                    &o.AttrFoA, &o.AttrFoR, &o.AttrFoH, &o.AttrFoS, &o.AttrFoC})
@@ -117,6 +118,7 @@ SyncOptions otherSample()
 SyncOptions merged(const SyncOptions &stored, const SyncOptions &rest)
 {
     SyncOptions o = rest;
+    o.TwoWayMemory = stored.TwoWayMemory;
     o.FilterFile = stored.FilterFile;
     o.FilterFolder = stored.FilterFolder;
     o.NonfilterFile = stored.NonfilterFile;
@@ -202,6 +204,7 @@ char *toString(const SyncOptions &o)
     text += u" Delete%1 Bin%2 Stop%3/%4 Test%5 NoProt%6 Log%7 AskLast%8 After%9"_s
                 .arg(o.Delete).arg(o.RecycleBin).arg(o.StopAfterDel).arg(o.StopAfterDelEver).arg(o.Test)
                 .arg(o.NoProtokoll).arg(o.LogProtokoll).arg(o.AskLast).arg(o.AfterSyncAction);
+    text += u" Memory%1"_s.arg(o.TwoWayMemory);
     return QTest::toString(text);
 }
 

@@ -726,7 +726,7 @@ void TestOptionsPanel::foldingHidesLowerRows()
     const QStringList upper = {u"VxLabel1"_s,   u"cbSelected"_s, u"cbAttributes"_s,
                                u"cbResetArchive"_s, u"cbOneHour"_s, u"Label1"_s,
                                u"BtnUpDown"_s,  u"cbDelete"_s,  u"cbPaperbin"_s,
-                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s};
+                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s, u"cbTwoWayMemory"_s};
     QCOMPARE(h.panel->height(), 145);
     QVERIFY(!h.panel->isFolded());
     QCOMPARE(fold->accessibleName(), u"Optionenfeld verkleinern"_s);
