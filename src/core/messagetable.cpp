@@ -144,6 +144,17 @@ QString MessageTable::text(int id)
     case 1161: return u"es gibt keinen Bildschirm"_s;
     case 1162: return u"es ist verborgen oder minimiert"_s;
     case 1163: return u"die Anzeige %s hat es nicht sichtbar gemacht (läuft ein Fenstermanager?)"_s;
+    case 1190: return u"Löschungen und Konflikte erkennen"_s;
+    case 1191: return u"Nur beim Abgleich in beide Richtungen: Ordovix merkt sich nach jedem\nfehlerfreien Lauf den gemeinsamen Stand beider Seiten. Was seither auf\neiner Seite gelöscht wurde, wird auf der anderen in den Papierkorb verschoben;\nwas auf beiden Seiten geändert wurde, bleibt in beiden Fassungen erhalten."_s;
+    case 1192: return u"Konflikt     "_s;
+    case 1193: return u"Konflikt links"_s;
+    case 1194: return u"Konflikt rechts"_s;
+    case 1195: return u"Abgleich mit dem letzten gemeinsamen Stand von: "_s;
+    case 1196: return u"Seit dem letzten Abgleich fehlen auf einer Seite %s von %s bekannten Einträgen.\nSie würden auch auf der anderen Seite gelöscht (in den Papierkorb), darunter:\n\n%s\nIst vielleicht ein Datenträger leer eingehängt oder ein Ordner umbenannt?\nSollen diese Einträge wirklich gelöscht werden?"_s;
+    case 1197: return u"Es wird nichts gelöscht: seit dem letzten Abgleich fehlen auf einer Seite %s von %s bekannten Einträgen."_s;
+    case 1198: return u" Konflikte, beide Fassungen behalten,"_s;
+    case 1199: return u"Der Stand für den nächsten Abgleich konnte nicht gespeichert werden: %s"_s;
+    case 1200: return u"Der gespeicherte Stand ist nicht lesbar (%s); abgeglichen wird wie beim ersten Lauf."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

@@ -17,6 +17,7 @@ struct RunStatistics
     qint32 FoldersDeleted = 0;
     qint32 FilesNotDeleted = 0;
     qint32 FoldersNotDeleted = 0;
+    qint32 Conflicts = 0; // changed on both sides (runs in both directions with memory)
     double BytesCopied = 0;
     double BytesDeleted = 0;
 

@@ -49,6 +49,10 @@ struct SyncOptions
     bool AskFull = false;
     int AfterSyncAction = 0;    // never stored; 0 wait ... 4 log off
 
+    // Runs in both directions remember what both sides agreed on, so that deletions
+    // are carried over and changes on both sides become conflicts.
+    bool TwoWayMemory = false;
+
     // Effective values: a dependent option only counts while the option it hangs on is set.
     bool effectiveRecycleBin() const { return Delete && RecycleBin; }
     bool effectiveStopAfterDel() const { return Delete && StopAfterDel; }

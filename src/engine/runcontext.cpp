@@ -20,3 +20,14 @@ bool RunContext::isForeignEntry(const QByteArray &folder, const QByteArray &othe
     }
     return fs.isVolumeTrash(folder, name) || (!otherFolder.isEmpty() && fs.isVolumeTrash(otherFolder, name));
 }
+
+bool RunContext::isHeld(const QByteArray &path) const
+{
+    if (heldPaths.isEmpty())
+        return false;
+    for (QByteArray at = path; !at.isEmpty() && at != "/"; at = FileSystem::parentPath(at)) {
+        if (heldPaths.contains(at))
+            return true;
+    }
+    return false;
+}

@@ -6,6 +6,7 @@
 #include "statusdisplay.h"
 #include "syncwindow.h"
 
+#include <QSet>
 #include <functional>
 
 // What the steps of one run share: the window, the file system, the counters and
@@ -29,6 +30,12 @@ struct RunContext
     // the pass alone; more let workers look ahead into the next folders (Lookahead).
     // The program sets it (ORDOVIX_THREADS); results are the same either way.
     int threads = 1;
+    // Items the memory of a run in both directions has dealt with (a deletion carried
+    // over, a conflict): the sync passes pass over them, also in a test run, where
+    // they are still there. Full paths on either side; a folder holds its content.
+    QSet<QByteArray> heldPaths;
+
+    bool isHeld(const QByteArray &path) const;
 
     const SyncOptions &options() const { return window.options(); }
     bool running() const { return state.RunMode != RunState::Idle; }

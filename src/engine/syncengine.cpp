@@ -10,6 +10,7 @@
 #include "syncoptions.h"
 #include "syncpass.h"
 #include "todolist.h"
+#include "twowaypass.h"
 
 #include <QFile>
 #include <cerrno>
@@ -106,16 +107,28 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
     prepare(*sender, driveDynamic);
     const int startRunMode = st.RunMode;
     bool passRan = false;
+    std::optional<TwoWayPass> twoWay;
+    if (TwoWayPass::applies(m_ctx, direction))
+        twoWay.emplace(m_ctx, m_leftPath, m_rightPath);
+    m_listRoots = twoWay.has_value();
     try {
         bool goOn = true;
         if (w.options().Delete && !st.BatchMode)
             goOn = runDeletionBlock(direction, passRan);
-        if (goOn)
+        if (goOn) {
+            if (twoWay && st.RunMode == RunState::Manual)
+                twoWay->replay();
+            else if (twoWay)
+                twoWay->run(passRan);
             runSyncPasses(direction, passRan);
+            if (twoWay)
+                twoWay->recordIfComplete();
+        }
     } catch (const std::exception &e) {
         // A failure inside the passes ends them; the run is closed as usual.
         qWarning("Ordovix: run ended by an exception: %s", e.what());
     }
+    m_ctx.heldPaths.clear();
     finishRun(startRunMode);
     m_runCallActive = false;
     EndRun();
@@ -245,6 +258,7 @@ void SyncEngine::prepare(SyncDirection sender, bool driveDynamic)
     m_ctx.stats = RunStatistics();
     st.CopyCancel = 0;
     st.CurrentFile.clear();
+    m_ctx.heldPaths.clear();
 
     const bool manual = w.isManualPageShown();
     st.RunMode = manual ? RunState::Manual : RunState::Normal;
@@ -343,7 +357,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         st.TargetIsFat = rightFat;
         report().writePassHeaderLeftToRight(m_leftPath, m_rightPath);
         st.Phase = RunState::SyncLeftToRight;
-        SyncPass(m_ctx).run(w.fileListEntries(Side::Left), m_rightPath);
+        SyncPass(m_ctx).run(passEntries(Side::Left), m_rightPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();
@@ -353,7 +367,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         st.TargetIsFat = leftFat;
         report().writePassHeaderRightToLeft(passRan, m_leftPath, m_rightPath);
         st.Phase = RunState::SyncRightToLeft;
-        SyncPass(m_ctx).run(w.fileListEntries(Side::Right), m_leftPath);
+        SyncPass(m_ctx).run(passEntries(Side::Right), m_leftPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();
@@ -453,6 +467,21 @@ void SyncEngine::protocolSwitchChanged(bool noProtokoll)
     } else {
         report().writeProtocolSwitchedOn();
     }
+}
+
+std::vector<FileListEntry> SyncEngine::passEntries(Side side)
+{
+    if (!m_listRoots)
+        return m_ctx.window.fileListEntries(side);
+    // The memory of a run in both directions has just deleted and renamed entries the
+    // pane still shows; it covers the whole folder, so the pass takes it as it is now.
+    std::vector<FileListEntry> entries;
+    const QByteArray &root = side == Side::Left ? m_leftPath : m_rightPath;
+    QList<FileSystem::Entry> found;
+    m_ctx.fs.listFolder(root, found); // in byte order; an unreadable root is the pass's to report
+    for (const FileSystem::Entry &f : std::as_const(found))
+        entries.push_back({FileSystem::joinPath(root, f.name), f.name, f.kind == FileSystem::Kind::Folder, true, true});
+    return entries;
 }
 
 void SyncEngine::restoreTrees()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelistentry.h"
 #include "runcontext.h"
 #include "runreport.h"
 #include "syncdirection.h"
@@ -7,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class FileSystem;
 class SyncWindow;
@@ -74,10 +76,14 @@ private:
     QByteArray belowMountPoint(const QByteArray &path);
     static QString lastComponentUpper(const QByteArray &path);
     void restoreTrees();
+    // The entries a sync pass walks: the pane's list, or with the memory of runs in
+    // both directions the root folder as it is now.
+    std::vector<FileListEntry> passEntries(SyncWindow::Side side);
 
     RunContext m_ctx;
     QByteArray m_leftPath;
     QByteArray m_rightPath;
     bool m_runCallActive = false;
+    bool m_listRoots = false;
     QString m_batchSaveError;
 };

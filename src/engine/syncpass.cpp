@@ -150,7 +150,9 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
 
 void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, const QByteArray &targetRoot)
 {
-    if (m_ctx.threads <= 1 || sourceEntries.empty())
+    // Items held by the memory of a run in both directions must be passed over before
+    // any copy: none is made ahead.
+    if (m_ctx.threads <= 1 || sourceEntries.empty() || !m_ctx.heldPaths.isEmpty())
         return;
     const QByteArray sourceRoot = m_ctx.window.selectedFolder(
         m_ctx.state.Phase == RunState::SyncRightToLeft ? SyncWindow::Side::Right : SyncWindow::Side::Left);
@@ -194,7 +196,7 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
 void SyncPass::replay()
 {
     ToDoList &list = m_ctx.window.toDoList();
-    const auto isSyncRow = [](const ToDoRow &row) { return !row.isDeletionRow(); };
+    const auto isSyncRow = [](const ToDoRow &row) { return row.isSyncRow(); };
 
     list.setSelectedRow(-1);
     for (int i = 0; i < list.rowCount() && m_ctx.running(); ++i) {
@@ -222,7 +224,7 @@ void SyncPass::WalkFolder(const QByteArray &source, const QByteArray &target, bo
                           bool topLevel)
 {
     // The other side's root is not part of this side's content: passed over silently.
-    if (!createOnly && isTargetRoot(source))
+    if (!createOnly && (isTargetRoot(source) || m_ctx.isHeld(source)))
         return;
 
     RunStatistics &stats = m_ctx.stats;
@@ -376,6 +378,8 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
     m_ctx.status.showItem(file);
     m_ctx.status.showExamined();
 
+    if (manualAction == 0 && m_ctx.isHeld(file))
+        return false;
     if (manualAction == 0 && m_filter) {
         const auto attributes = [this, &file]() -> std::optional<quint32> {
             quint32 a = 0;

@@ -4,7 +4,14 @@
 #include <QString>
 
 // The action a row of the manual-selection list records.
-enum class RowKind { CreateFolder, CreateFile, UpdateFile, DeleteFolder, DeleteFile };
+enum class RowKind {
+    CreateFolder, CreateFile, UpdateFile, DeleteFolder, DeleteFile,
+    // Runs in both directions with memory: a deletion on one side carried over to the
+    // other, and a file changed on both sides.
+    CarryDeleteFolder, CarryDeleteFile, Conflict,
+    // Deleted on one side, changed on the other: the change is copied back.
+    CopyBack,
+};
 
 // One row of the manual-selection list: what a test run would have done.
 // Folder paths end with "/", file paths do not.
@@ -15,9 +22,14 @@ struct ToDoRow
     QString actionText;      // column "Nötige Aktion"
     QByteArray targetFolder; // column "Zielordner": empty for deletions
     int actionCode = -1;     // 1024, 1025, 1059, or -1 for folders
-    int image = 0;           // the phase that produced the row (0..3)
+    int image = 0;           // the phase that produced the row (0..3), or a TwoWayImage
     bool checked = false;
 
+    // Pictures of the rows made by the memory of runs in both directions.
+    enum TwoWayImage : int { CarryDeleteLeft = 4, CarryDeleteRight = 5, ConflictImage = 6, CopyBackImage = 7 };
+
     // Rows of the deletion passes have the images 2 and 3.
-    bool isDeletionRow() const { return image >= 2; }
+    bool isDeletionRow() const { return image == 2 || image == 3; }
+    bool isTwoWayRow() const { return image >= CarryDeleteLeft; }
+    bool isSyncRow() const { return image == 0 || image == 1; }
 };

@@ -176,3 +176,9 @@ bool FileSystem::linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target)
     (void)target;
     return fail(EOPNOTSUPP);
 }
+
+QByteArray FileSystem::volumeKey(const QByteArray &folder)
+{
+    const QByteArray resolved = canonicalPath(folder);
+    return resolved.isEmpty() ? QByteArray() : "path:" + resolved;
+}

@@ -259,6 +259,10 @@ public:
     // ancestor is no mount point and lies below /media, /run/media or /mnt, or the
     // path is at or below a mount point of /etc/fstab that is not mounted now.
     virtual bool liesOnAbsentVolume(const QByteArray &path) { (void)path; return false; }
+    // Names a folder so that it is found again when its volume is mounted elsewhere:
+    // the volume's UUID and the path below its mount point where the volume has one,
+    // else the resolved path. Empty when the folder cannot be resolved.
+    virtual QByteArray volumeKey(const QByteArray &folder);
     // Free and total bytes of the file system the path is on.
     virtual bool volumeSpace(const QByteArray &path, qint64 &free, qint64 &total) = 0;
     // The name of a user or group id; the number when it has none.

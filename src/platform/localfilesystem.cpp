@@ -1368,6 +1368,38 @@ QByteArray LocalFileSystem::mountPoint(const QByteArray &path)
     return mp;
 }
 
+QByteArray LocalFileSystem::volumeKey(const QByteArray &folder)
+{
+    const QByteArray resolved = canonicalPath(folder);
+    if (resolved.isEmpty())
+        return {};
+    const QByteArray mount = MountTable::mountPointOf(MountTable::current(), resolved);
+    struct stat st;
+    if (mount.isEmpty() || ::stat(mount.constData(), &st) != 0)
+        return "path:" + resolved;
+    // The volume's UUID: the link in /dev/disk/by-uuid whose device is the mount's.
+    QByteArray uuid;
+    if (DIR *dir = ::opendir("/dev/disk/by-uuid")) {
+        while (const dirent *e = ::readdir(dir)) {
+            struct stat dev;
+            if (e->d_name[0] == '.' || ::fstatat(::dirfd(dir), e->d_name, &dev, 0) != 0)
+                continue;
+            if (S_ISBLK(dev.st_mode) && dev.st_rdev == st.st_dev) {
+                uuid = e->d_name;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    succeed();
+    if (uuid.isEmpty())
+        return "path:" + resolved;
+    QByteArray below = resolved.mid(mount == "/" ? 0 : mount.size());
+    if (below.isEmpty())
+        below = "/";
+    return "uuid:" + uuid + ':' + below;
+}
+
 bool LocalFileSystem::sameFolder(const QByteArray &a, const QByteArray &b)
 {
     if (a == b)

@@ -37,6 +37,7 @@ public:
     bool removeStaleTemporary(const QByteArray &path, qint64 before) override;
     bool isFat(const QByteArray &path) override;
     QByteArray mountPoint(const QByteArray &path) override;
+    QByteArray volumeKey(const QByteArray &folder) override;
     bool liesOnAbsentVolume(const QByteArray &path) override;
     QByteArray canonicalPath(const QByteArray &path) override;
     bool volumeSpace(const QByteArray &path, qint64 &free, qint64 &total) override;

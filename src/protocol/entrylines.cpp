@@ -132,6 +132,24 @@ void EntryLines::folderDeleteFailed(const QByteArray &folder, const QString &rea
           ProtocolFormat::folderPath(folder), reasonSuffix(reason), true);
 }
 
+void EntryLines::conflictTest(const QByteArray &file, const QByteArray &conflictName)
+{
+    write(ProtocolColour::Orange, actionWord(ConflictAction), ProtocolFormat::path(file),
+          QLatin1String("  ->  ") + ProtocolFormat::path(conflictName), true);
+}
+
+void EntryLines::conflictKept(const QByteArray &file, const QByteArray &conflictName)
+{
+    write(ProtocolColour::Orange, okPrefix() + actionWord(ConflictAction), ProtocolFormat::path(file),
+          QLatin1String("  ->  ") + ProtocolFormat::path(conflictName), true);
+}
+
+void EntryLines::conflictFailed(const QByteArray &file, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + actionWord(ConflictAction), ProtocolFormat::path(file),
+          reasonSuffix(reason), true);
+}
+
 void EntryLines::entryPassedOver(const QByteArray &path, const QString &reason)
 {
     write(ProtocolColour::Red, errorPrefix() + QString(13, QLatin1Char(' ')), ProtocolFormat::path(path),

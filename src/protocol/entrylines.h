@@ -22,6 +22,7 @@ public:
     static constexpr int CreateAction = 1024; // "Erzeuge      "
     static constexpr int UpdateAction = 1025; // "Aktualisiere "
     static constexpr int DeleteAction = 1059; // "Lösche       "
+    static constexpr int ConflictAction = 1192; // "Konflikt     "
 
     EntryLines(Protocol &protocol, ProtocolSwitch protocolSwitch);
 
@@ -53,6 +54,12 @@ public:
     void entryPassedOver(const QByteArray &path, const QString &reason);
     // The same for a folder that cannot be read: its path with a trailing "/".
     void folderPassedOver(const QByteArray &folder, const QString &reason);
+
+    // A file changed on both sides: the older version keeps its data under
+    // `conflictName` beside the newer (orange, also in a test run).
+    void conflictTest(const QByteArray &file, const QByteArray &conflictName);
+    void conflictKept(const QByteArray &file, const QByteArray &conflictName);
+    void conflictFailed(const QByteArray &file, const QString &reason);
 
     const ProtocolSwitch &protocolSwitch() const { return m_switch; }
 

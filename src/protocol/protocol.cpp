@@ -17,6 +17,7 @@ void Protocol::setAttributes(ProtocolColour colour, ProtocolStyle style)
 
 void Protocol::append(ProtocolLine line)
 {
+    m_coloursUsed |= 1u << int(line.colour);
     // Lines leave memory in blocks of RecentLines, so that the list moves its
     // remaining lines once per block rather than once per line.
     if (m_settled != Settled::InMemory && m_lines.size() >= 2 * RecentLines) {
@@ -68,6 +69,7 @@ void Protocol::setBoldPart(qsizetype lineIndex, qsizetype start, qsizetype lengt
 
 void Protocol::clear()
 {
+    m_coloursUsed = 0;
     m_lines.clear();
     m_firstInMemory = 0;
     if (m_spool)

@@ -62,6 +62,8 @@ public:
     qsizetype firstLineInMemory() const { return m_firstInMemory; }
     qsizetype lineCount() const { return m_firstInMemory + m_lines.size(); }
     bool isEmpty() const { return lineCount() == 0; }
+    // A line of this colour was added since the last clear().
+    bool usesColour(ProtocolColour colour) const { return m_coloursUsed & (1u << int(colour)); }
 
     // Calls `visit` with every line in order, the spooled ones read back, until it
     // returns false. Returns false when a line is lost: dropped, or the spool failed.
@@ -84,4 +86,5 @@ private:
     std::unique_ptr<ProtocolSpool> m_spool;
     ProtocolColour m_colour = ProtocolColour::Black;
     ProtocolStyle m_style = ProtocolStyle::Plain;
+    quint32 m_coloursUsed = 0;
 };

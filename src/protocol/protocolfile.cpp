@@ -86,8 +86,12 @@ int ProtocolFile::writeRtf(const Protocol &protocol, const WholeFile::Put &put)
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031\\uc1"
            "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n";
     out += "{\\colortbl ;";
-    for (ProtocolColour colour : {ProtocolColour::Black, ProtocolColour::Green, ProtocolColour::Red,
-                                  ProtocolColour::Fuchsia, ProtocolColour::Blue}) {
+    QList<ProtocolColour> colours{ProtocolColour::Black, ProtocolColour::Green, ProtocolColour::Red,
+                                  ProtocolColour::Fuchsia, ProtocolColour::Blue};
+    // Only a protocol with conflicts names their colour, so others keep their bytes.
+    if (protocol.usesColour(ProtocolColour::Orange))
+        colours.append(ProtocolColour::Orange);
+    for (ProtocolColour colour : colours) {
         const quint32 rgb = ProtocolLine::rgb(colour);
         out += "\\red" + QByteArray::number((rgb >> 16) & 0xFF) + "\\green"
             + QByteArray::number((rgb >> 8) & 0xFF) + "\\blue" + QByteArray::number(rgb & 0xFF) + ';';

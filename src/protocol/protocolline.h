@@ -3,7 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-enum class ProtocolColour : int { Black, Green, Red, Fuchsia, Blue };
+// Orange marks the conflicts of runs in both directions.
+enum class ProtocolColour : int { Black, Green, Red, Fuchsia, Blue, Orange };
 enum class ProtocolStyle : int { Plain, Bold, BoldUnderlined };
 
 // One line of the protocol: its text, colour and style, and optionally a stretch
@@ -27,6 +28,7 @@ struct ProtocolLine
         case ProtocolColour::Red: return 0xFF0000;
         case ProtocolColour::Fuchsia: return 0xFF00FF;
         case ProtocolColour::Blue: return 0x0000FF;
+        case ProtocolColour::Orange: return 0xE07000;
         }
         return 0;
     }

@@ -67,7 +67,7 @@ bool ProtocolSpool::forEachLine(const std::function<bool(const ProtocolLine &)> 
         qint64 boldStart = 0, boldLength = 0;
         ProtocolLine line;
         in >> colour >> style >> boldStart >> boldLength >> line.text;
-        whole = in.status() == QDataStream::Ok && colour <= quint8(ProtocolColour::Blue)
+        whole = in.status() == QDataStream::Ok && colour <= quint8(ProtocolColour::Orange)
             && style <= quint8(ProtocolStyle::BoldUnderlined);
         if (!whole)
             break;

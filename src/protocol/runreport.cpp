@@ -216,11 +216,14 @@ void RunReport::writeSummary(const SyncOptions &o, const RunStatistics &s, const
     if (o.Test && startRunMode == RunState::Normal) {
         m_protocol.add(count(s.FilesSynced) + msg(1028));  // " Dateien/Ordner wären bearbeitet worden."
         m_protocol.add(bytes(s.BytesCopied) + msg(1053));  // " Bytes wären zu kopieren."
-        if (o.Delete)
+        if (o.Delete || s.BytesDeleted > 0)
             m_protocol.add(bytes(s.BytesDeleted) + msg(1075)); // " Bytes wären zu löschen."
+        if (s.Conflicts > 0)
+            m_protocol.add(count(s.Conflicts) + msg(1198));
     } else {
         // Each line keeps the colour of the line before unless it names its own.
-        if (o.Delete) {
+        // Deletions carried over by a run in both directions count here too.
+        if (o.Delete || s.deletionTotal() > 0) {
             colour(ProtocolColour::Fuchsia);
             m_protocol.add(count(s.FilesDeleted) + msg(1068));
             m_protocol.add(count(s.FoldersDeleted) + msg(1061));
@@ -230,6 +233,12 @@ void RunReport::writeSummary(const SyncOptions &o, const RunStatistics &s, const
             if (s.FoldersNotDeleted > 0)
                 colour(ProtocolColour::Red);
             m_protocol.add(count(s.FoldersNotDeleted) + msg(1062));
+        }
+        if (s.Conflicts > 0) {
+            const ProtocolColour before = m_protocol.colour();
+            colour(ProtocolColour::Orange);
+            m_protocol.add(count(s.Conflicts) + msg(1198)); // " Konflikte, beide Fassungen behalten,"
+            colour(before);
         }
         if (s.FoldersCreated > 0)
             colour(ProtocolColour::Green);
@@ -246,7 +255,7 @@ void RunReport::writeSummary(const SyncOptions &o, const RunStatistics &s, const
             colour(ProtocolColour::Red);
         m_protocol.add(count(s.FilesFailed) + msg(1020));
         m_protocol.add(bytes(s.BytesCopied) + msg(1052)); // " Bytes kopiert."
-        if (o.Delete)
+        if (o.Delete || s.deletionTotal() > 0)
             m_protocol.add(bytes(s.BytesDeleted) + msg(1076)); // " Bytes gelöscht."
     }
 

@@ -188,6 +188,9 @@ QByteArray SettingsFile::settingsBytes(const QByteArray &synDrive) const
     w.addLeaf("AttrFiAll", flag(o.AttrFiAll));
     w.addLeaf("AttrFoAll", flag(o.AttrFoAll));
     w.addLeaf("CreateFolders", flag(o.CreateFolders));
+    // Written only when on, so that a file without it keeps its exact bytes.
+    if (o.TwoWayMemory)
+        w.addLeaf("TwoWayMemory", flag(true));
     w.closeElement();
     w.closeElement();
     return w.bytes();
@@ -363,7 +366,8 @@ bool SettingsFile::readOptions(const LenientXmlDocument &doc, int set, bool batc
         && r.boolean("AttrFiAll", o.AttrFiAll, false)
         && r.boolean("AttrFoAll", o.AttrFoAll, false)
         && r.boolean("Overwrite", o.Overwrite, true)
-        && r.boolean("CreateFolders", o.CreateFolders, true);
+        && r.boolean("CreateFolders", o.CreateFolders, true)
+        && r.boolean("TwoWayMemory", o.TwoWayMemory, false);
 }
 
 // Only absolute paths count: a relative one would depend on the current folder; nor

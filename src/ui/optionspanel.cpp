@@ -159,6 +159,9 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         u"wenn KEINE Dateien oder Ordner gelöscht wurden."_s,
         QRect(580, 23, 64, 19), false);
     setColours(m_cbStopAfterDelEver, QPalette::WindowText, Green, Lime);
+    // Deletions of runs in both directions: beside the delete options it never needs.
+    m_cbTwoWayMemory = addCheckBox("cbTwoWayMemory", MessageTable::text(1190), MessageTable::text(1191),
+                                   QRect(660, 23, 230, 19), false);
 
     // File and folder options.
     m_bevel2 = new QFrame(this);
@@ -459,7 +462,7 @@ void OptionsPanel::fitControls()
     const int topRow = right(m_cbOneHour) + 5 + m_label1->width() + 5 + m_btnUpDown->width() + 5;
     const int leftHalf = qMax(right(m_cbOverwrite), right(m_cbAllFiAttr)) + 5;
     const int rightHalf = qMax(130 + m_cbFolderCreate->width(), 275 + m_cbAllFoAttr->width()) + 5;
-    setMinimumWidth(std::max({topRow, right(m_cbStopAfterDelEver) + 5, 2 * leftHalf, 2 * rightHalf}));
+    setMinimumWidth(std::max({topRow, right(m_cbTwoWayMemory) + 5, 2 * leftHalf, 2 * rightHalf}));
     layoutForWidth(width());
 }
 
@@ -652,6 +655,7 @@ void OptionsPanel::fillOptions(SyncOptions &options) const
     options.RecycleBin = m_cbPaperbin->isChecked();
     options.StopAfterDel = m_cbStopAfterDel->isChecked();
     options.StopAfterDelEver = m_cbStopAfterDelEver->isChecked();
+    options.TwoWayMemory = m_cbTwoWayMemory->isChecked();
     options.AttrFiA = m_fileAttr[0]->optionValue();
     options.AttrFiR = m_fileAttr[1]->optionValue();
     options.AttrFiH = m_fileAttr[2]->optionValue();
@@ -695,6 +699,7 @@ void OptionsPanel::setOptions(const SyncOptions &options)
     m_cbPaperbin->setChecked(options.RecycleBin);
     m_cbStopAfterDel->setChecked(options.StopAfterDel);
     m_cbStopAfterDelEver->setChecked(options.StopAfterDelEver);
+    m_cbTwoWayMemory->setChecked(options.TwoWayMemory);
     const std::array<int, 5> fileAttr = {options.AttrFiA, options.AttrFiR, options.AttrFiH,
                                          options.AttrFiS, options.AttrFiC};
     const std::array<int, 5> folderAttr = {options.AttrFoA, options.AttrFoR, options.AttrFoH,

@@ -116,6 +116,7 @@ private:
     QCheckBox *m_cbPaperbin = nullptr;
     QCheckBox *m_cbStopAfterDel = nullptr;
     QCheckBox *m_cbStopAfterDelEver = nullptr;
+    QCheckBox *m_cbTwoWayMemory = nullptr;
     QFrame *m_bevel1 = nullptr;
     QFrame *m_bevel2 = nullptr;
     QCheckBox *m_cbFiles = nullptr;

@@ -15,7 +15,53 @@ constexpr int ImageSize = 16;
 
 // The pictures are drawn here: a bare X server has no icon theme to take them from.
 // 0 and 1: an arrow in the direction of the sync pass; 2 and 3: a red cross for a
-// deletion, with a small mark on the side of the folder it deletes in.
+// deletion, with a small mark on the side of the folder it deletes in. Rows of the
+// memory of runs in both directions: 4 and 5 a purple cross with two arrow heads (a
+// deletion carried over, in the left resp. right folder), 6 two pages with an orange
+// mark (a conflict: both versions kept), 7 a turning arrow (a change copied back).
+void drawCarriedDeletion(QPainter &painter, bool inRight)
+{
+    painter.setPen(QPen(QColor(0xA0, 0x00, 0xA0), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(4, 2), QPointF(12, 10));
+    painter.drawLine(QPointF(12, 2), QPointF(4, 10));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x40, 0x40, 0x40));
+    // Arrow heads both ways, the filled one towards the folder it deletes in.
+    painter.drawPolygon(QPolygonF({QPointF(inRight ? 12 : 4, 11.5), QPointF(inRight ? 16 : 0, 13.5),
+                                   QPointF(inRight ? 12 : 4, 15.5)}));
+    painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(4, 13.5), QPointF(12, 13.5));
+}
+
+void drawConflict(QPainter &painter)
+{
+    painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(1.5, 1.5, 8, 10));
+    painter.drawRect(QRectF(5.5, 4.5, 8, 10));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE0, 0x70, 0x00));
+    painter.drawRect(QRectF(8.5, 6, 2, 5));
+    painter.drawRect(QRectF(8.5, 12, 2, 1.8));
+}
+
+void drawCopyBack(QPainter &painter)
+{
+    // A turning arrow: what was deleted on one side comes back, changed.
+    QPainterPath path;
+    path.moveTo(3, 13);
+    path.lineTo(3, 7);
+    path.arcTo(QRectF(3, 2, 9, 10), 180, -180);
+    path.lineTo(12, 9);
+    painter.setPen(QPen(QColor(0x00, 0x80, 0x40), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x00, 0x80, 0x40));
+    painter.drawPolygon(QPolygonF({QPointF(8.5, 9), QPointF(15.5, 9), QPointF(12, 14.5)}));
+}
+
 QIcon drawImage(int phase)
 {
     QPixmap pixmap(ImageSize, ImageSize);
@@ -23,7 +69,13 @@ QIcon drawImage(int phase)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool towardsRight = phase == 0 || phase == 2;
-    if (phase < 2) {
+    if (phase == ToDoRow::CarryDeleteLeft || phase == ToDoRow::CarryDeleteRight) {
+        drawCarriedDeletion(painter, phase == ToDoRow::CarryDeleteRight);
+    } else if (phase == ToDoRow::ConflictImage) {
+        drawConflict(painter);
+    } else if (phase == ToDoRow::CopyBackImage) {
+        drawCopyBack(painter);
+    } else if (phase < 2) {
         QPainterPath arrow;
         arrow.moveTo(1.5, 6);
         arrow.lineTo(8.5, 6);

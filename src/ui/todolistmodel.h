@@ -65,5 +65,5 @@ private:
     bool m_bulk = false;
     int m_rows = 0;
     BatchTimer m_batch;
-    std::array<QIcon, 4> m_images;
+    std::array<QIcon, 8> m_images;
 };

@@ -24,7 +24,7 @@ public:
     ProgramRunner()
     {
         const QString root = m_dir.path();
-        for (const char *sub : {"home", "config", "data", "cache", "run"})
+        for (const char *sub : {"home", "config", "data", "cache", "state", "run"})
             QDir(root).mkpath(QString::fromLatin1(sub));
         QFile::setPermissions(path(QStringLiteral("run")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -33,6 +33,7 @@ public:
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         m_env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         m_env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        m_env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
         m_env.insert(QStringLiteral("ORDOVIX_SHUTDOWN_LOG"), shutdownLog());
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ORDOVIX_KEEP_RUNNING"})

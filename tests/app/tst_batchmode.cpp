@@ -25,6 +25,7 @@ private Q_SLOTS:
     void preferencesStayAsTheyAre();
     void directions_data();
     void directions();
+    void bothWaysWithMemory();
     void relativeFilesUnderWorkingDirectory();
     void autoBatchBesideTheProgram();
     void missingSettingsFileStillShutsDown();
@@ -208,6 +209,36 @@ void TestBatchMode::directions()
     QTEST(!tree.read("right/only-left.txt").isEmpty(), "toRight");
     QTEST(!tree.read("left/only-right.txt").isEmpty(), "toLeft");
     QTEST(runner.readShutdownLog(), "shutdownLog");
+}
+
+// A job with the memory of runs in both directions: the second /W run carries the
+// deletion over, into the batch run's own trash, and keeps the record in its state folder.
+void TestBatchMode::bothWaysWithMemory()
+{
+    ProgramRunner runner;
+    TreeFixture tree;
+    QVERIFY(runner.isValid() && tree.isValid());
+    QVERIFY(tree.file("left/a.txt", "alpha"));
+    QVERIFY(tree.file("left/b.txt", "beta"));
+    QVERIFY(tree.folder("right"));
+    const QString job = str(tree.path("both.syn"));
+    QVERIFY(writeJob(job, tree.path("left"), tree.path("right")));
+    QVERIFY(replaceInFile(job, "</CreateFolders>\r\n", "</CreateFolders>\r\n    <TwoWayMemory>1</TwoWayMemory>\r\n"));
+    const QString protocol = str(tree.path("both.rtf"));
+
+    QCOMPARE(runner.run({u"/W"_s, u"/S"_s + job}).exitCode, 0);
+    QCOMPARE(tree.read("right/a.txt"), QByteArray("alpha"));
+    QVERIFY(QFile::exists(runner.path(u"state/ordovix/twoway.sqlite"_s)));
+
+    QVERIFY(tree.fs().removePermanently(tree.path("left/a.txt")));
+    const ProgramRunner::Result result = runner.run({u"/W"_s, u"/S"_s + job, u"/P"_s + protocol});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(tree.list(), (QByteArrayList{"both.rtf", "both.syn", "left/", "left/b.txt", "right/", "right/b.txt"}));
+    QVERIFY(QFile::exists(runner.path(u"data/Trash/files/a.txt"_s)));
+    const QStringList lines = rtfTextLines(protocol);
+    const QString gone = text(1018).simplified() + u' ' + text(1059).trimmed() + u' ' + str(tree.path("right/a.txt"));
+    QVERIFY2(lines.contains(gone), qPrintable(lines.join(u'\n')));
 }
 
 void TestBatchMode::relativeFilesUnderWorkingDirectory()

@@ -96,7 +96,8 @@ SyncOptions otherSample()
     for (bool *b : {&o.FilterFileOn, &o.FilterFolderOn, &o.NonfilterFileOn, &o.NonfilterFolderOn,
                     &o.FilterFileAll, &o.FilterFolderAll, &o.NonfilterFileAll, &o.NonfilterFolderAll,
                     &o.Files, &o.Overwrite, &o.Folders, &o.Selected, &o.CopyAttributes,
-                    &o.ResetArchive, &o.OneHour, &o.AttrFiAll, &o.AttrFoAll, &o.CreateFolders})
+                    &o.ResetArchive, &o.OneHour, &o.AttrFiAll, &o.AttrFoAll, &o.CreateFolders,
+                    &o.TwoWayMemory})
         *b = !*b;
     for (int *t : {&o.AttrFiA, &o.AttrFiR, &o.AttrFiH, &o.AttrFiS, &o.AttrFiC,
                    &o.AttrFoA, &o.AttrFoR, &o.AttrFoH, &o.AttrFoS, &o.AttrFoC})
@@ -117,6 +118,7 @@ SyncOptions otherSample()
 SyncOptions merged(const SyncOptions &stored, const SyncOptions &rest)
 {
     SyncOptions o = rest;
+    o.TwoWayMemory = stored.TwoWayMemory;
     o.FilterFile = stored.FilterFile;
     o.FilterFolder = stored.FilterFolder;
     o.NonfilterFile = stored.NonfilterFile;
@@ -202,6 +204,7 @@ char *toString(const SyncOptions &o)
     text += u" Delete%1 Bin%2 Stop%3/%4 Test%5 NoProt%6 Log%7 AskLast%8 After%9"_s
                 .arg(o.Delete).arg(o.RecycleBin).arg(o.StopAfterDel).arg(o.StopAfterDelEver).arg(o.Test)
                 .arg(o.NoProtokoll).arg(o.LogProtokoll).arg(o.AskLast).arg(o.AfterSyncAction);
+    text += u" Memory%1"_s.arg(o.TwoWayMemory);
     return QTest::toString(text);
 }
 
@@ -219,6 +222,7 @@ private Q_SLOTS:
     void cleanup();
 
     void goldenFile();
+    void twoWayMemoryElement();
     void synDriveIsTheMountPointOfTheSavedFile();
     void saveReplacesAtomically();
     void saveFailureChangesNothing_data();
@@ -321,6 +325,43 @@ void TestSettingsFile::goldenFile()
     QVERIFY(untouched.fileErrors().isEmpty());
 }
 
+// The memory of runs in both directions is one element after the known ones, written
+// only when on: the golden file (without it) stays byte for byte as it was.
+void TestSettingsFile::twoWayMemoryElement()
+{
+    MemorySettingsTarget target;
+    SyncOptions options = merged(storedSample(), otherSample());
+    options.TwoWayMemory = true;
+    target.setOptions(options);
+    target.setLeftFolder("/home/j\xC3\xBCrgen/Dokumente");
+    target.setRightFolder("/media/stick/Sicherung");
+    m_fs.fixedMount = "/media/stick";
+    const QString fileName = path(u"Beide.syn"_s);
+    QVERIFY(SettingsFile(target, m_fs).SaveSettingsFile(fileName));
+    QByteArray expected = readAll(QFINDTESTDATA("golden.syn"));
+    expected.replace("    <CreateFolders>0</CreateFolders>\r\n",
+                     "    <CreateFolders>0</CreateFolders>\r\n    <TwoWayMemory>1</TwoWayMemory>\r\n");
+    QCOMPARE(readAll(fileName), expected);
+
+    // Read back on; a file without the element leaves it off, also over an earlier on.
+    const QByteArray left = makeFolder("l");
+    const QByteArray right = makeFolder("r");
+    MemorySettingsTarget reader;
+    reader.setLeftFolder(left);
+    reader.setRightFolder(right);
+    target.setLeftFolder(left);
+    target.setRightFolder(right);
+    QVERIFY(SettingsFile(target, m_fs).SaveSettingsFile(fileName));
+    QVERIFY(SettingsFile(reader, m_fs).LoadSettingsFile(fileName, false, true, false));
+    QVERIFY(reader.options().TwoWayMemory);
+    options.TwoWayMemory = false;
+    target.setOptions(options);
+    QVERIFY(SettingsFile(target, m_fs).SaveSettingsFile(fileName));
+    QVERIFY(!readAll(fileName).contains("TwoWayMemory"));
+    QVERIFY(SettingsFile(reader, m_fs).LoadSettingsFile(fileName, false, true, false));
+    QVERIFY(!reader.options().TwoWayMemory);
+}
+
 void TestSettingsFile::synDriveIsTheMountPointOfTheSavedFile()
 {
     LocalFileSystem local;
@@ -417,6 +458,9 @@ void TestSettingsFile::roundTrip_data()
     QTest::newRow("umlauts") << QByteArray("J\xC3\xBCrgen/\xC3\x84pfel") << QByteArray("Stra\xC3\x9F" "e") << umlauts;
     QTest::newRow("not utf-8") << QByteArray("alt\xE4\xF6\xFC\xDF") << QByteArray("\xFF\xFE\x80 x") << storedSample();
     QTest::newRow("blanks kept") << QByteArray(" lead and trail ") << QByteArray("tab\there") << storedSample();
+    SyncOptions memory = storedSample();
+    memory.TwoWayMemory = true;
+    QTest::newRow("two-way memory") << QByteArray("links") << QByteArray("rechts") << memory;
 }
 
 void TestSettingsFile::roundTrip()

@@ -1,7 +1,7 @@
 #pragma once
 // Entry point for every test executable: the process gets a private HOME and XDG
 // folders before Qt looks at them, so no test can touch the real user's config,
-// documents or trash, and after-run shutdowns only ever go to a log file.
+// state, documents or trash, and after-run shutdowns only ever go to a log file.
 
 #include <QtTest>
 #include <QTemporaryDir>
@@ -26,6 +26,7 @@ inline void isolateEnvironment()
     qputenv("XDG_CONFIG_HOME", home + "/config");
     qputenv("XDG_DATA_HOME", home + "/data");
     qputenv("XDG_CACHE_HOME", home + "/cache");
+    qputenv("XDG_STATE_HOME", home + "/state");
     qputenv("XDG_DOCUMENTS_DIR", home + "/Documents");
     qputenv("ORDOVIX_SHUTDOWN_LOG", home + "/shutdown.log");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -30,6 +30,10 @@ ToDoRow makeRow(RowKind kind, const QByteArray &source, const QByteArray &target
     case RowKind::UpdateFile: row.actionText = u"Aktualisiere  in"_s; row.actionCode = 1025; break;
     case RowKind::DeleteFolder: row.actionText = u"Lösche       "_s; break;
     case RowKind::DeleteFile: row.actionText = u"Lösche       "_s; row.actionCode = 1059; break;
+    case RowKind::CarryDeleteFolder: row.actionText = u"Lösche       "_s; break;
+    case RowKind::CarryDeleteFile: row.actionText = u"Lösche       "_s; row.actionCode = 1059; break;
+    case RowKind::Conflict: row.actionText = u"Konflikt     "_s; row.actionCode = 1192; break;
+    case RowKind::CopyBack: row.actionText = u"Erzeuge       in"_s; row.actionCode = 1024; break;
     }
     return row;
 }
