@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -72,8 +73,10 @@ int start(int argc, char *argv[])
     if (mode.batch) {
         // A timer or an attached disk never runs a job that is running already.
         const bool unattended = BatchNotice::startedUnattended();
-        JobLock lock(mode.settingsFile);
-        if (unattended && !lock.tryLock()) {
+        std::optional<JobLock> lock;
+        if (unattended)
+            lock.emplace(mode.settingsFile);
+        if (lock && !lock->tryLock()) {
             QTextStream(stderr) << "ordovix: " << MessageTable::format(1221, {QFile::decodeName(mode.settingsFile)})
                                 << '\n';
             return 0;
@@ -85,7 +88,7 @@ int start(int argc, char *argv[])
         // A run someone started by hand tells its end only where they asked for it.
         if (!unattended && !(gui && NoticeChoice::everyBatchRun()))
             return 0;
-        lock.unlock();
+        lock.reset();
         RunNotifier notifier;
         if (notifier.send(BatchNotice::compose(run, mode.settingsFile, mode.protocolFile)) != 0) {
             bool ok = false;

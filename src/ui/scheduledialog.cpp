@@ -110,6 +110,7 @@ ScheduleDialog::ScheduleDialog(const QByteArray &job, SystemctlRunner &runner, Q
     m_state = new QLabel(when);
     m_state->setObjectName(u"lblScheduleState"_s);
     m_state->setAccessibleName(u"Nächster und letzter Lauf"_s);
+    m_state->setWordWrap(true);
     form->addRow(u"Läufe:"_s, m_state);
     layout->addWidget(when);
 
