@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           unrtf attr dbus librsvg2-bin qt6-translations-l10n
-          desktop-file-utils appstream man-db dpkg-dev file libsqlite3-dev)
+          desktop-file-utils appstream man-db dpkg-dev file libsqlite3-dev systemd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

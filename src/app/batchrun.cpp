@@ -13,6 +13,13 @@
 #include <QFile>
 #include <QTextStream>
 
+namespace {
+
+constexpr int SettingsFileMissingMessage = 1211;
+constexpr int MissingFoldersMessage = 1113;
+
+} // namespace
+
 BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
     : m_mode(mode),
       m_commandLine(commandLine),
@@ -46,6 +53,8 @@ void BatchRun::run()
     const QByteArray file = m_fs->canonicalPath(m_mode.settingsFile);
     if (!file.isEmpty() && !m_fs->folderExists(file))
         m_loaded = load();
+    else
+        m_loadFailure = MessageTable::format(SettingsFileMissingMessage, {QFile::decodeName(m_mode.settingsFile)});
     if (m_loaded)
         runSync();
 
@@ -67,8 +76,11 @@ bool BatchRun::load()
     const bool ok = settings.LoadSettingsFile(m_mode.settingsFile, true, false, m_commandLine.driveDynamic);
     if (!m_target->fileErrors().isEmpty() && m_fileError.isEmpty())
         m_fileError = m_target->fileErrors().constLast();
-    if (!ok)
+    if (!ok) {
+        const QList<ProtocolLine> &lines = m_target->protocol().lines();
+        m_loadFailure = !lines.isEmpty() ? lines.constFirst().text : MessageTable::text(MissingFoldersMessage);
         return false;
+    }
     m_window->options() = m_target->options();
     m_window->setSelectedFolder(SyncWindow::Side::Left, m_target->leftFolder());
     m_window->setSelectedFolder(SyncWindow::Side::Right, m_target->rightFolder());

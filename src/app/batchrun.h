@@ -36,7 +36,9 @@ public:
     BatchRunIcon *trayIcon() const { return m_tray.get(); }
 
     HeadlessWindow &window() { return *m_window; }
+    const HeadlessWindow &window() const { return *m_window; }
     SyncEngine &engine() { return *m_engine; }
+    const SyncEngine &engine() const { return *m_engine; }
 
     // What the run came to, for the caller and for tests.
     bool loaded() const { return m_loaded; }
@@ -44,6 +46,8 @@ public:
     // A protocol file that could not be written, or was refused because it is the
     // settings file; it skips the shutdown request.
     const QString &fileError() const { return m_fileError; }
+    // Why the job was not loaded (the file missing, its format, a missing folder).
+    const QString &loadFailure() const { return m_loadFailure; }
 
     // "Die Protokolldatei %s ist die Steuerdatei ...".
     static constexpr int ProtocolIsSettingsFileMessage = 1118;
@@ -65,4 +69,5 @@ private:
     bool m_ran = false;
     bool m_shutdownRequested = false;
     QString m_fileError;
+    QString m_loadFailure;
 };

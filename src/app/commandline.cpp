@@ -15,6 +15,24 @@ CommandLine CommandLine::parse(const QByteArrayList &arguments, const QByteArray
             result.version = true;
     }
 
+    if (!arguments.isEmpty()) {
+        const QByteArray &first = arguments.first();
+        if (first == "--schedule") {
+            result.tool = Tool::Schedule;
+            if (arguments.size() > 1)
+                result.scheduleJob = fileValue("/S" + arguments.at(1), workingDirectory);
+            for (qsizetype i = 2; i < arguments.size(); ++i)
+                result.scheduleArguments << QString::fromLocal8Bit(arguments.at(i));
+            return result;
+        }
+        if (first == "--schedules")
+            result.tool = Tool::Schedules;
+        else if (first == "--watch")
+            result.tool = Tool::Watch;
+        if (result.tool != Tool::None)
+            return result;
+    }
+
     const qsizetype count = std::min<qsizetype>(arguments.size(), MaxArguments);
     for (qsizetype i = count - 1; i >= 0; --i) {
         const QByteArray &argument = arguments.at(i);
@@ -55,7 +73,7 @@ QByteArray CommandLine::fileValue(const QByteArray &argument, const QByteArray &
 
 QString CommandLine::usageText()
 {
-    return MessageTable::text(1120);
+    return MessageTable::text(1120) + MessageTable::text(1218);
 }
 
 QString CommandLine::versionText()

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
+#include <QStringList>
 
 // The switches of one start. Only the first five arguments count; they are read from
 // the last to the first, so where two set the same value the leftmost one wins.
@@ -28,6 +29,13 @@ public:
     // The usual options of a Linux program; they win over everything else.
     bool help = false;
     bool version = false;
+
+    // Schedules and the disk watcher, as the first argument: "--schedule JOB WHEN...",
+    // "--schedules", "--watch". They run without a display.
+    enum class Tool { None, Schedule, Schedules, Watch };
+    Tool tool = Tool::None;
+    QByteArray scheduleJob;        // absolute, as /S values are
+    QStringList scheduleArguments; // "daily", "03:00", ...
 
     // What --help and --version print.
     static QString usageText();

@@ -1,8 +1,12 @@
+#include "batchnotice.h"
 #include "batchrun.h"
 #include "commandline.h"
 #include "displaycheck.h"
 #include "guiloader.h"
+#include "joblock.h"
 #include "messagetable.h"
+#include "noticechoice.h"
+#include "schedulecommand.h"
 #include "singleinstance.h"
 #include "startmode.h"
 
@@ -12,6 +16,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +36,15 @@ int start(int argc, char *argv[])
     if (commandLine.version) {
         QTextStream(stdout) << CommandLine::versionText();
         return 0;
+    }
+    if (commandLine.tool != CommandLine::Tool::None) {
+        // Schedules and the disk watcher never need a display or the window part.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(u"Tarvel"_s);
+        QCoreApplication::setApplicationName(MessageTable::text(1000));
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return ScheduleCommand::run(commandLine, out, err);
     }
 
     // The window part with its widget application (tray icon, window) only where a
@@ -57,18 +71,40 @@ int start(int argc, char *argv[])
 
     const StartMode mode = StartMode::decide(commandLine, QFile::encodeName(QCoreApplication::applicationDirPath()));
     if (mode.batch) {
+        // A timer or an attached disk never runs a job that is running already.
+        const bool unattended = BatchNotice::startedUnattended();
+        std::optional<JobLock> lock;
+        if (unattended)
+            lock.emplace(mode.settingsFile);
+        if (lock && !lock->tryLock()) {
+            QTextStream(stderr) << "ordovix: " << MessageTable::format(1221, {QFile::decodeName(mode.settingsFile)})
+                                << '\n';
+            return 0;
+        }
         BatchRun run(mode, commandLine);
         if (gui)
             run.setTrayFactory([&gui](std::function<void()> stopRun) { return gui->createTrayIcon(std::move(stopRun)); });
         run.run();
-        return 0;
+        // A run someone started by hand tells its end only where they asked for it.
+        if (!unattended && !(gui && NoticeChoice::everyBatchRun()))
+            return 0;
+        lock.reset();
+        RunNotifier notifier;
+        if (notifier.send(BatchNotice::compose(run, mode.settingsFile, mode.protocolFile)) != 0) {
+            bool ok = false;
+            const int wait = qEnvironmentVariableIntValue("ORDOVIX_NOTIFY_WAIT_MS", &ok);
+            notifier.waitForAnswer(ok ? wait : BatchNotice::AnswerWaitMs);
+        }
+        // The timer's service shows a failed run as failed.
+        return !unattended || BatchNotice::succeeded(run) ? 0 : 1;
     }
     if (!gui) {
         // Without a display the start says how to call the program.
         QTextStream(stdout) << CommandLine::usageText();
         return 0;
     }
-    return gui->runInteractive();
+    gui->runInteractive();
+    return 0;
 }
 
 } // namespace
@@ -76,7 +112,7 @@ int start(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     try {
-        start(argc, argv);
+        return start(argc, argv);
     } catch (const std::exception &error) {
         QTextStream(stderr) << "ordovix: " << QString::fromLocal8Bit(error.what()) << '\n';
     } catch (...) {

@@ -155,6 +155,29 @@ QString MessageTable::text(int id)
     case 1198: return u" Konflikte, beide Fassungen behalten,"_s;
     case 1199: return u"Der Stand für den nächsten Abgleich konnte nicht gespeichert werden: %s"_s;
     case 1200: return u"Der gespeicherte Stand ist nicht lesbar (%s); abgeglichen wird wie beim ersten Lauf."_s;
+    // Texts of this port: schedules, the run on attaching a disk, notifications.
+    case 1210: return u"Kopiert: %s, fehlgeschlagen: %s"_s;
+    case 1211: return u"Die Steuerdatei %s wurde nicht gefunden."_s;
+    case 1212: return u"Der Pfad %s kann nicht in einen Zeitplan geschrieben werden: er ist kein gültiges UTF-8 "
+                      u"oder enthält Steuerzeichen. Bitte die Datei oder den Ordner umbenennen."_s;
+    case 1213: return u"Hier läuft kein systemd-Benutzerdienst (systemctl --user), daher kann kein Zeitplan "
+                      u"eingerichtet werden. Diese Zeile in der crontab (crontab -e) startet den Auftrag ebenso:"_s;
+    case 1214: return u"Ungültige Zeitangabe: %s\nErlaubt sind: off, hourly, daily HH:MM, "
+                      u"weekly Mo,Di,Mi,Do,Fr,Sa,So HH:MM"_s;
+    case 1215: return u"systemctl --user %s ist fehlgeschlagen: %s"_s;
+    case 1216: return u"Die Unit-Datei %s kann nicht geschrieben werden: %s"_s;
+    case 1217: return u"Keine Zeitpläne eingerichtet."_s;
+    case 1218: return u"\n"
+                      u"Zeitpläne und Laufwerksüberwachung (ohne Fenster):\n"
+                      u"  --schedule <Steuerdatei> off|hourly|daily HH:MM|weekly Mo,Do HH:MM\n"
+                      u"              Auftrag mit einem systemd-Timer regelmäßig starten\n"
+                      u"  --schedules alle Zeitpläne mit nächstem Lauf und letztem Ergebnis\n"
+                      u"  --watch     Aufträge starten, sobald ihr Laufwerk angeschlossen wird\n"_s;
+    case 1219: return u"Das Laufwerk %s ist schreibgeschützt eingehängt; der Auftrag %s wird nicht gestartet."_s;
+    case 1220: return u"Das Laufwerk %s wird gerade geprüft; der Auftrag %s wird nicht gestartet."_s;
+    case 1221: return u"Der Auftrag %s läuft bereits; dieser Start entfällt."_s;
+    case 1222: return u"Zeitplan für %s: %s"_s;
+    case 1223: return u"Kein Zeitplan mehr für %s."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

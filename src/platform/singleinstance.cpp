@@ -43,3 +43,8 @@ void SingleInstance::acceptConnections()
         });
     }
 }
+
+// Its meta-object code in this object file, not in the library's shared one: the
+// program entry links other classes of this library with meta-objects, and must not
+// pull the network library in with them.
+#include "moc_singleinstance.cpp"

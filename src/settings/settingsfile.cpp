@@ -426,3 +426,16 @@ void SettingsFile::report(int messageId, const QString &fileName, bool batchMode
     else
         m_target.postDeferredNotice(messageId, SettingsTarget::NoticeType::Error);
 }
+
+std::optional<std::pair<QByteArray, QByteArray>> SettingsFile::storedFolders(const QByteArray &path)
+{
+    QByteArray bytes;
+    LenientXmlDocument doc;
+    if (WholeFile::read(path, MaximumFileSize, bytes) != 0 || !doc.parse(bytes) || doc.root() == None)
+        return std::nullopt;
+    const int set = doc.child(doc.root(), "Set_0");
+    if (set == None)
+        return std::nullopt;
+    return std::pair{FileSystem::collapseSeparators(stringValue(doc, set, "Left")),
+                     FileSystem::collapseSeparators(stringValue(doc, set, "Right"))};
+}

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class FileSystem;
 class LenientXmlDocument;
 struct SyncOptions;
@@ -65,6 +68,10 @@ public:
     // mounted at `currentMount`; unchanged when it does not lie on the stored one.
     static QByteArray moveToVolume(const QByteArray &path, const QByteArray &storedMount,
                                    const QByteArray &currentMount);
+
+    // The left and right folder the file at `path` names, whether they exist or not;
+    // nothing when it is no settings file.
+    static std::optional<std::pair<QByteArray, QByteArray>> storedFolders(const QByteArray &path);
 
 private:
     // `path` is what is read, `fileName` what is shown and kept.

@@ -15,6 +15,7 @@
 #include "mountwatcher.h"
 #include "optionspanel.h"
 #include "programversion.h"
+#include "scheduledialog.h"
 #include "protocolview.h"
 #include "shutdownsystem.h"
 #include "soundform.h"
@@ -111,6 +112,8 @@ const QString HintSounds = u"Öffnet einen Dialog zur Auswahl von Klängen, die 
 const QString HintMediaCheck = u"Wenn an, wird bei jedem Hinzufügen eines Speichermediums,\n"
                                u"z.B. CD, USB-Stick oder ext. Festplatte,\n"
                                u"eine aktuell geladene Einstelldatei erneut ausgeführt."_s;
+const QString HintSchedule = u"Die geladene Einstelldatei regelmäßig oder beim Anschließen\n"
+                             u"ihres Laufwerks von selbst im Batchbetrieb ausführen."_s;
 const QString HintInitialSyn =
     u"Angabe einer SYN-Datei, die immer beim Programmstart geladen werden soll\n"
     u"(relative Pfadangabe zum Applikationspfad möglich).\n\n"
@@ -291,6 +294,7 @@ void MainWindow::createActions()
     m_askGroup->addAction(action(u"miAskFull"_s));
     addAction(u"TBXItem1"_s, u"Klangereignisse auswählen..."_s, HintSounds);
     addAction(u"miMediaCheck"_s, u"Medienüberwachung ein"_s, HintMediaCheck, {}, {}, true);
+    addAction(u"miSchedule"_s, u"&Zeitplan…"_s, HintSchedule);
     m_logGroup = new QActionGroup(this);
     m_logGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (int i = 0; i < LogItems.size(); ++i) {
@@ -325,6 +329,7 @@ void MainWindow::createActions()
     connect(action(u"BtnTBDefault"_s), &QAction::triggered, this, &MainWindow::BtnTBDefaultClick);
     connect(action(u"BtnAbout"_s), &QAction::triggered, this, &MainWindow::BtnAboutClick);
     connect(action(u"TBXItem1"_s), &QAction::triggered, this, &MainWindow::TBXItem1Click);
+    connect(action(u"miSchedule"_s), &QAction::triggered, this, &MainWindow::miScheduleClick);
     connect(action(u"TBXSubmenuItem1"_s), &QAction::triggered, this, [this] { BtnUpdateClick(true); });
     connect(action(u"BtnUpdate"_s), &QAction::triggered, this, [this] { BtnUpdateClick(true); });
     connect(action(u"BtnHelp1"_s), &QAction::triggered, this, &MainWindow::HelpContentsClick);
@@ -387,7 +392,7 @@ void MainWindow::createToolBar()
     m_toolBar->addSeparator();
 
     menuFor(u"BtnAsk"_s, {action(u"miAskLast"_s), action(u"miAskFull"_s), nullptr, action(u"TBXItem1"_s), nullptr,
-                          action(u"miMediaCheck"_s)});
+                          action(u"miMediaCheck"_s), action(u"miSchedule"_s)});
     m_toolBar->addAction(action(u"BtnAsk"_s));
     spacer(5);
     m_toolBar->addAction(action(u"BtnTest"_s));
@@ -1232,6 +1237,18 @@ void MainWindow::TBXItem1Click()
     SoundForm form(m_sounds, this);
     if (form.exec() == QDialog::Accepted)
         m_sounds = form.choices();
+}
+
+void MainWindow::miScheduleClick()
+{
+    // A job that was never saved is saved first, through the usual dialog.
+    if (m_settingsFileName.isEmpty())
+        BtnSaveAsClick();
+    if (m_settingsFileName.isEmpty())
+        return;
+    SystemctlRunner runner;
+    ScheduleDialog dialog(QFile::encodeName(m_settingsFileName), runner, this);
+    dialog.exec();
 }
 
 void MainWindow::BtnUpdateClick(bool interactive)

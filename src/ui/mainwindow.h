@@ -137,6 +137,7 @@ public:
     void BtnUpdateClick(bool interactive);
     // The sound dialog.
     void TBXItem1Click();
+    void miScheduleClick();
     void BtnLoadClick();
     void BtnSaveClick();
     void BtnSaveAsClick();

@@ -506,6 +506,7 @@ void TestBatchMode::librariesOfAStart_data()
     QTest::newRow("--help") << u"--help"_s << false << false;
     QTest::newRow("usage, no display") << QString() << false << false;
     QTest::newRow("batch with a display") << u"batch"_s << true << true;
+    QTest::newRow("schedules, even with a display") << u"--schedules"_s << true << false;
 }
 
 // A start without a display maps no widget, graphics, print, multimedia or network

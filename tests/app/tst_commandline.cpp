@@ -14,6 +14,7 @@ private Q_SLOTS:
     void overlongValueIsCut();
     void valuesKeepTheirBytes();
     void helpAndVersion();
+    void scheduleTools();
     void startMode_data();
     void startMode();
 };
@@ -170,6 +171,22 @@ void TestCommandLine::startMode()
     QTEST(mode.batch, "batch");
     QCOMPARE(QFile::decodeName(mode.settingsFile), inFolder(settingsFile));
     QCOMPARE(QFile::decodeName(mode.protocolFile), inFolder(protocolFile));
+}
+
+// The schedule tools count only as the first argument; their job is made absolute as
+// an /S value is.
+void TestCommandLine::scheduleTools()
+{
+    CommandLine line = CommandLine::parse({"--schedule", "jobs/../usb.syn", "weekly", "Mo,Do", "03:00"}, Cwd);
+    QCOMPARE(line.tool, CommandLine::Tool::Schedule);
+    QCOMPARE(line.scheduleJob, QByteArray("/home/anna/work/usb.syn"));
+    QCOMPARE(line.scheduleArguments, (QStringList{u"weekly"_s, u"Mo,Do"_s, u"03:00"_s}));
+    QVERIFY(line.batchFile.isEmpty());
+    QCOMPARE(CommandLine::parse({"--schedules"}, Cwd).tool, CommandLine::Tool::Schedules);
+    QCOMPARE(CommandLine::parse({"--watch"}, Cwd).tool, CommandLine::Tool::Watch);
+    line = CommandLine::parse({"/S/job.syn", "--watch"}, Cwd);
+    QCOMPARE(line.tool, CommandLine::Tool::None);
+    QCOMPARE(line.batchFile, QByteArray("/job.syn"));
 }
 
 ORDOVIX_TEST_MAIN(TestCommandLine)
