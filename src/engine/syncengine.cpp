@@ -19,6 +19,8 @@ namespace {
 
 using Side = SyncWindow::Side;
 
+constexpr int TrashRefusedMessage = 1150; // a source or target at or inside a trash
+
 QString msg(int id)
 {
     return MessageTable::text(id);
@@ -80,8 +82,11 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
     const int direction = int(*sender);
 
     w.protocol().clear();
-    m_leftPath = w.selectedFolder(Side::Left);
-    m_rightPath = w.selectedFolder(Side::Right);
+    // Folders and selections once, for every check and pass of this run: the panes
+    // stay usable for browsing while it goes on.
+    m_ctx.panes = PaneSnapshot::take(w);
+    m_leftPath = m_ctx.panes.folder(Side::Left);
+    m_rightPath = m_ctx.panes.folder(Side::Right);
 
     // The same folder on both sides (also both without a path) is no run; nor is a
     // side without an existing folder, whose target paths would land outside any tree
@@ -94,9 +99,18 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
         : !isExistingFolder(source) || !(isExistingFolder(target) || mayCreateTarget(target)) ? 1113
         : 0;
     if (refusal != 0) {
-        refuseRun(refusal);
+        refuseRun(msg(refusal));
         w.setSyncButtonChecked(*sender, false);
         return true;
+    }
+    // A trash keeps its items and their restore records side by side: a mirror
+    // deletion or a copy inside it would break them.
+    for (const QByteArray &folder : {m_leftPath, m_rightPath}) {
+        if (const QByteArray trash = m_ctx.fs.trashHolding(folder); !trash.isEmpty()) {
+            refuseRun(MessageTable::format(TrashRefusedMessage, {QFile::decodeName(folder)}));
+            w.setSyncButtonChecked(*sender, false);
+            return true;
+        }
     }
     if (!st.BatchMode && !confirmRun(direction)) {
         w.setSyncButtonChecked(*sender, false);
@@ -130,14 +144,14 @@ bool SyncEngine::requestStop()
     return RunSync(st.RunButton.value_or(SyncDirection::LeftToRight));
 }
 
-void SyncEngine::refuseRun(int message)
+void SyncEngine::refuseRun(const QString &text)
 {
     SyncWindow &w = m_ctx.window;
     if (m_ctx.state.BatchMode) {
-        w.protocol().add(msg(message));
+        w.protocol().add(text);
         saveBatchProtocol();
     } else {
-        w.ask(msg(message), SyncWindow::Buttons::Ok);
+        w.ask(text, SyncWindow::Buttons::Ok);
     }
 }
 
@@ -271,8 +285,6 @@ void SyncEngine::prepare(SyncDirection sender, bool driveDynamic)
     w.processEvents();
     Timer1Timer();
     w.startTimer();
-    m_leftPath = w.selectedFolder(Side::Left);
-    m_rightPath = w.selectedFolder(Side::Right);
 }
 
 bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
@@ -287,7 +299,7 @@ bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
                               const QByteArray &sourcePath, int phase) {
         report().writeDeletionHeader(passRan, targetPath);
         st.Phase = phase;
-        DeletionPass(m_ctx).run(w.fileListEntries(target), w.fileListEntries(source), sourcePath);
+        DeletionPass(m_ctx).run(m_ctx.panes.list(target), m_ctx.panes.list(source), sourcePath);
         report().writeDeletionClosing();
         passRan = true;
         restoreTrees();
@@ -343,7 +355,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         st.TargetIsFat = rightFat;
         report().writePassHeaderLeftToRight(m_leftPath, m_rightPath);
         st.Phase = RunState::SyncLeftToRight;
-        SyncPass(m_ctx).run(w.fileListEntries(Side::Left), m_rightPath);
+        SyncPass(m_ctx).run(m_ctx.panes.list(Side::Left), m_rightPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();
@@ -353,7 +365,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         st.TargetIsFat = leftFat;
         report().writePassHeaderRightToLeft(passRan, m_leftPath, m_rightPath);
         st.Phase = RunState::SyncRightToLeft;
-        SyncPass(m_ctx).run(w.fileListEntries(Side::Right), m_leftPath);
+        SyncPass(m_ctx).run(m_ctx.panes.list(Side::Right), m_leftPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();

@@ -66,7 +66,11 @@ struct Rig
     }
 
     SyncOptions &options() { return window.options(); }
-    void run() { SyncPass(ctx).run(window.fileListEntries(Side::Left), right); }
+    void run()
+    {
+        ctx.panes = PaneSnapshot::take(window);
+        SyncPass(ctx).run(ctx.panes.list(Side::Left), right);
+    }
 
     // The full path of L/rel resp. R/rel as the protocol shows it.
     QString l(const QByteArray &rel = {}) const { return shown(rel.isEmpty() ? left : left + '/' + rel); }
@@ -830,9 +834,10 @@ void TestSyncPass::nestedRootsNeverEntered()
     rig.options().Test = test;
 
     rig.ctx.state.Phase = RunState::SyncLeftToRight;
-    SyncPass(rig.ctx).run(rig.window.fileListEntries(Side::Left), backup);
+    rig.ctx.panes = PaneSnapshot::take(rig.window);
+    SyncPass(rig.ctx).run(rig.ctx.panes.list(Side::Left), backup);
     rig.ctx.state.Phase = RunState::SyncRightToLeft;
-    SyncPass(rig.ctx).run(rig.window.fileListEntries(Side::Right), x);
+    SyncPass(rig.ctx).run(rig.ctx.panes.list(Side::Right), x);
 
     if (test) {
         QCOMPARE(TreeFixture::listTree(x),
@@ -846,8 +851,10 @@ void TestSyncPass::nestedRootsNeverEntered()
                  QByteArrayList({"a.txt", "b.txt", "backup/", "backup/a.txt", "backup/b.txt",
                                  "backup/sub/", "backup/sub/c.txt", "sub/", "sub/c.txt"}));
     }
-    // The target root is passed over without being counted: only the sub folders.
-    QCOMPARE(rig.ctx.stats.FoldersExamined, test ? 1 : 2);
+    // The target root is passed over without being counted: only x/sub. The second
+    // pass walks the right folder's entries as the run found them (the copies the
+    // first pass made there have nothing to give back).
+    QCOMPARE(rig.ctx.stats.FoldersExamined, 1);
 }
 
 void TestSyncPass::fullDiskStopsRun_data()
