@@ -130,7 +130,7 @@ QString MessageTable::text(int id)
     case 1137: return u"%s markierte Einträge in den Papierkorb verschieben?"_s;
     case 1138: return u"%s markierte Einträge endgültig löschen?"_s;
     case 1139: return u"Während einer Synchronisation sind keine Dateioperationen möglich."_s;
-    case 1150: return u"Ein Papierkorb kann weder Quelle noch Ziel einer Synchronisation sein:\n%s\nDie Synchronisation wird daher abgebrochen."_s;
+    case 1150: return u"Ein Papierkorb ist als Quelle oder Ziel nicht zulässig:\n%s\nDie Synchronisation wird daher abgebrochen."_s;
     case 1151: return u"Papierkorb, bleibt unberührt"_s;
     case 1152: return u"Die Einstellungen in %s werden nicht gelesen: die Datei ist größer als 1 MiB oder keine gewöhnliche Datei.\nEs gelten die Voreinstellungen; beim Beenden wird die Datei nicht überschrieben."_s;
     // Texts of this port: the usage text of --help.

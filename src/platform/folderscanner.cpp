@@ -43,18 +43,43 @@ int FolderScanner::recentAbove(const QByteArray &folder, const Root &root, qsize
 {
     const qint64 now = milliseconds();
     const std::lock_guard lock(m_recentMutex);
-    const Recent *best = nullptr;
-    for (const Recent &r : m_recent) {
-        if (now - r.openedAt <= FolderHandles::TrustMilliseconds && r.path.size() > root.path.size()
-            && (!best || r.path.size() > best->path.size()) && FileSystem::isAtOrBelow(folder, r.path)
-            && FileSystem::isAtOrBelow(r.path, root.path))
-            best = &r;
+    for (;;) {
+        Recent *best = nullptr;
+        for (Recent &r : m_recent) {
+            if (r.path.size() > root.path.size() && (!best || r.path.size() > best->path.size())
+                && FileSystem::isAtOrBelow(folder, r.path) && FileSystem::isAtOrBelow(r.path, root.path))
+                best = &r;
+        }
+        if (!best)
+            return -1;
+        // Trusted for a while; then only while it is still the entry of its name in
+        // its parent, when that is at hand (as the walk checks its open levels).
+        if (now - best->openedAt > FolderHandles::TrustMilliseconds) {
+            if (!stillInParent(*best)) {
+                ::close(best->fd);
+                m_recent.erase(m_recent.begin() + (best - m_recent.data()));
+                continue;
+            }
+            best->openedAt = now;
+        }
+        best->lastUse = ++m_uses;
+        at = best->path.size();
+        return ::fcntl(best->fd, F_DUPFD_CLOEXEC, 0);
     }
-    if (!best)
-        return -1;
-    const_cast<Recent *>(best)->lastUse = ++m_uses;
-    at = best->path.size();
-    return ::fcntl(best->fd, F_DUPFD_CLOEXEC, 0);
+}
+
+bool FolderScanner::stillInParent(const Recent &recent) const
+{
+    const QByteArray parent = FileSystem::parentPath(recent.path);
+    for (const Recent &r : m_recent) {
+        if (r.path != parent)
+            continue;
+        struct stat byName, byHandle;
+        return ::fstatat(r.fd, FileSystem::fileName(recent.path).constData(), &byName, AT_SYMLINK_NOFOLLOW) == 0
+               && ::fstat(recent.fd, &byHandle) == 0 && byName.st_dev == byHandle.st_dev
+               && byName.st_ino == byHandle.st_ino;
+    }
+    return false;
 }
 
 void FolderScanner::remember(const QByteArray &folder, int fd) const

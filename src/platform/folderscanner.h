@@ -95,6 +95,8 @@ private:
     // below `root` (-1: none); `at` gets its path's length.
     int recentAbove(const QByteArray &folder, const Root &root, qsizetype &at) const;
     void remember(const QByteArray &folder, int fd) const;
+    // Its parent is among the recent folders and still holds it under its name.
+    bool stillInParent(const Recent &recent) const;
     mutable std::mutex m_recentMutex;
     mutable std::vector<Recent> m_recent;
     mutable quint64 m_uses = 0;

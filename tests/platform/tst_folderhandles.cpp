@@ -371,15 +371,20 @@ void TestFolderHandles::deepChainLooksAhead()
     TreeFixture t;
     QVERIFY(t.folder("dst"));
     QVERIFY(t.chain("src", levels));
-    QVERIFY(t.chain("dst", levels / 2));
+    QVERIFY(t.chain("dst", levels));
     const FolderScanner scanner({t.path("src"), t.path("dst")});
     for (int i = 0; i < levels; ++i) {
         const FolderScanner::Look look = scanner.scan(TreeFixture::chainLevel(t.path("src"), i), TreeFixture::chainLevel(t.path("dst"), i), nullptr);
         QCOMPARE(look.error, 0);
         QCOMPARE(look.items.size(), 2);
         QCOMPARE(look.items.at(1).entry.name, QByteArray("f"));
-        QCOMPARE(look.items.at(1).targetError, i < levels / 2 ? 0 : ENOENT);
+        QCOMPARE(look.items.at(1).targetError, 0);
     }
+    // A target folder not made yet: the deepest one there is serves as the start.
+    const FolderScanner::Look missing = scanner.scan(TreeFixture::chainLevel(t.path("src"), levels),
+                                                     TreeFixture::chainLevel(t.path("dst"), levels + 5), nullptr);
+    QCOMPARE(missing.error, 0);
+    QVERIFY(missing.items.isEmpty());
     QVERIFY2(scanner.opens() <= quint64(4 * levels + 10),
              qPrintable(QStringLiteral("%1 opens for %2 levels").arg(scanner.opens()).arg(levels)));
 }
