@@ -10,6 +10,11 @@ set -euo pipefail
 bin="$1"; shift
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A home of its own: no preferences, trash or running copy of the user's is touched
+# (a running window would take the start as a second one).
+mkdir -p "$work/home" "$work/tmp"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+  XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/tmp" TMPDIR="$work/tmp"
 for levels in "$@"; do
   rm -rf "$work/L" "$work/R"
   mkdir "$work/R"
@@ -46,7 +51,8 @@ PY
 </Ordovix>
 SYN
   t0=$EPOCHREALTIME
-  /usr/bin/time -f "%M" -o "$work/rss" env -u DISPLAY -u WAYLAND_DISPLAY "$bin" "/S$work/job.syn" "/P$work/p.rtf" /L >/dev/null 2>&1 || true
+  rm -f "$work/p.rtf"
+  /usr/bin/time -f "%M" -o "$work/rss" env -u DISPLAY -u WAYLAND_DISPLAY "$bin" "/S$work/job.syn" "/P$work/p.rtf" /L >"$work/out" 2>&1 || { echo "run failed:"; cat "$work/out"; }
   t1=$EPOCHREALTIME
   copied=$(grep -o 'ulnone [0-9]* Dateien erfolgreich' "$work/p.rtf" | grep -o '[0-9]*' || echo '?')
   opens="-"
