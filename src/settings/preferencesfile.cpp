@@ -22,9 +22,11 @@ PreferencesFile::PreferencesFile(const QString &path) : m_path(path) {}
 
 bool PreferencesFile::usable() const
 {
-    // Links followed, as QSettings opens the file; a fifo or device is no file here.
+    // Links followed, as QSettings opens the file. A fifo or device is never opened
+    // (a fifo would block); a folder in its place QSettings only fails to read and to
+    // write, which the window reports at close.
     const QFileInfo info(m_path);
-    return !info.exists() || (info.isFile() && info.size() <= MaxSize);
+    return !info.exists() || info.isDir() || (info.isFile() && info.size() <= MaxSize);
 }
 
 QString PreferencesFile::read(Preferences &preferences)

@@ -17,7 +17,8 @@ public:
     explicit PreferencesFile(const QString &path);
 
     const QString &path() const { return m_path; }
-    // Missing, or a regular file of at most MaxSize bytes.
+    // Missing, a regular file of at most MaxSize bytes, or a folder (which QSettings
+    // cannot use either, but without harm: writing it fails and is reported).
     bool usable() const;
 
     // Preferences::read on the file: the name of a value of the wrong type, empty when
