@@ -178,6 +178,9 @@ QString MessageTable::text(int id)
     case 1221: return u"Der Auftrag %s läuft bereits; dieser Start entfällt."_s;
     case 1222: return u"Zeitplan für %s: %s"_s;
     case 1223: return u"Kein Zeitplan mehr für %s."_s;
+    case 1150: return u"Ein Papierkorb ist als Quelle oder Ziel nicht zulässig:\n%s\nDie Synchronisation wird daher abgebrochen."_s;
+    case 1151: return u"Papierkorb, bleibt unberührt"_s;
+    case 1152: return u"Die Einstellungen in %s werden nicht gelesen: die Datei ist größer als 1 MiB oder keine gewöhnliche Datei.\nEs gelten die Voreinstellungen; beim Beenden wird die Datei nicht überschrieben."_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

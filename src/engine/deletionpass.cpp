@@ -5,6 +5,7 @@
 #include "runcontext.h"
 #include "syncoptions.h"
 #include "todolist.h"
+#include "trash.h"
 
 #include <QHash>
 #include <cerrno>
@@ -18,6 +19,7 @@ constexpr int OutsideTargetMessage = 1112;  // not below the target root
 constexpr int SourceUnreadableMessage = 1114; // a counterpart could not be looked up
 constexpr int MountPointMessage = 1115;     // a mount point inside the target
 constexpr int HoldsMountPointMessage = 1116; // a folder with a mount point below it
+constexpr int TrashMessage = 1151;          // the home trash or a folder holding it
 
 // Only these mean "the source lacks it"; any other failure says nothing about the
 // source's content (no permission, a dropped share, a pulled stick).
@@ -51,7 +53,7 @@ DeletionPass::DeletionPass(RunContext &context)
     const SyncWindow::Side targetSide = leftIsTarget ? SyncWindow::Side::Left : SyncWindow::Side::Right;
     const SyncWindow::Side sourceSide = leftIsTarget ? SyncWindow::Side::Right : SyncWindow::Side::Left;
 
-    m_targetRoot = withoutTrailingSlash(m_ctx.window.selectedFolder(targetSide));
+    m_targetRoot = withoutTrailingSlash(m_ctx.panes.folder(targetSide));
     if (!m_targetRoot.isEmpty())
         m_canonicalTargetRoot = m_fs.canonicalPath(m_targetRoot);
     FileSystem::Info info;
@@ -59,7 +61,17 @@ DeletionPass::DeletionPass(RunContext &context)
         m_haveTargetIdentity = true;
         m_targetIdentity = {info.device, info.inode};
     }
-    guardSourceRoot(m_ctx.window.selectedFolder(sourceSide));
+    guardSourceRoot(m_ctx.panes.folder(sourceSide));
+    // The home trash and the folders holding it. A volume's trash lies in the root
+    // folder of a mount, which no walk takes for content (RunContext::isForeignEntry).
+    const QByteArray homeTrash = m_fs.canonicalPath(Trash::homeTrash());
+    for (QByteArray path = homeTrash; !path.isEmpty(); path = FileSystem::parentPath(path)) {
+        if (!m_fs.info(path, info, FileSystem::WithoutAttributes))
+            break;
+        m_trashes.append(Identity{info.device, info.inode});
+        if (path == "/")
+            break;
+    }
 }
 
 void DeletionPass::run(const std::vector<FileListEntry> &targetEntries,
@@ -69,8 +81,8 @@ void DeletionPass::run(const std::vector<FileListEntry> &targetEntries,
     if (!m_ctx.options().Delete || m_ctx.state.BatchMode)
         return;
     // Below the two folders nothing is reached through a link (see SyncPass::run).
-    const FileSystem::RootsScope roots(m_fs, {m_ctx.window.selectedFolder(SyncWindow::Side::Left),
-                                              m_ctx.window.selectedFolder(SyncWindow::Side::Right)});
+    const FileSystem::RootsScope roots(m_fs, {m_ctx.panes.folder(SyncWindow::Side::Left),
+                                              m_ctx.panes.folder(SyncWindow::Side::Right)});
     guardSourceRoot(sourceRoot);
     if (m_ctx.state.RunMode == RunState::Normal)
         runNormal(targetEntries, sourceEntries, sourceRoot);
@@ -185,7 +197,9 @@ void DeletionPass::pruneFolder(const QByteArray &folder, const FileSystem::Info 
         }
     }
 
-    if (hasCounterpart) {
+    if (hasCounterpart && known && isHomeTrash(info)) {
+        // Its items and their restore records are never taken apart.
+    } else if (hasCounterpart) {
         walk(folder, counterpart);
     } else if (going()) {
         if (m_ctx.testMode()) {
@@ -315,6 +329,12 @@ bool DeletionPass::isGuarded(const FileSystem::Info &info) const
     return isTargetRoot(info) || m_guarded.contains(Identity{info.device, info.inode});
 }
 
+bool DeletionPass::isHomeTrash(const FileSystem::Info &info) const
+{
+    return !m_trashes.isEmpty() && info.kind == FileSystem::Kind::Folder
+        && Identity{info.device, info.inode} == m_trashes.front();
+}
+
 bool DeletionPass::isTargetRoot(const FileSystem::Info &info) const
 {
     return m_haveTargetIdentity && info.kind == FileSystem::Kind::Folder
@@ -351,6 +371,10 @@ bool DeletionPass::mayDelete(const QByteArray &path, const FileSystem::Info &inf
     }
     if (known && isGuarded(info)) {
         reason = MessageTable::text(GuardedMessage);
+        return false;
+    }
+    if (known && info.kind == FileSystem::Kind::Folder && m_trashes.contains(Identity{info.device, info.inode})) {
+        reason = MessageTable::text(TrashMessage);
         return false;
     }
     if (manual) {

@@ -77,6 +77,7 @@ private:
     void guardSourceRoot(const QByteArray &sourceRoot);
     bool isGuarded(const FileSystem::Info &info) const;
     bool isTargetRoot(const FileSystem::Info &info) const;
+    bool isHomeTrash(const FileSystem::Info &info) const;
     bool liesBelowTargetRoot(const QByteArray &path) const;
     // False when the item has to stay; `reason` then says why (empty: no reason shown).
     bool mayDelete(const QByteArray &path, const FileSystem::Info &info, bool known, bool manual,
@@ -95,6 +96,7 @@ private:
     QByteArray m_targetRoot;          // as the window names it
     QByteArray m_canonicalTargetRoot; // links resolved; empty when it cannot be
     QList<Identity> m_guarded;        // source root and its ancestors
+    QList<Identity> m_trashes;        // the home trash first, then its ancestors
     bool m_haveTargetIdentity = false;
     bool m_sourceFailed = false; // a look-up in the source failed: the pass ends
     Identity m_targetIdentity{};

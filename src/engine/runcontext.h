@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystem.h"
+#include "panesnapshot.h"
 #include "runstate.h"
 #include "runstatistics.h"
 #include "statusdisplay.h"
@@ -22,6 +23,9 @@ struct RunContext
     RunStatistics stats;
     RunState state;
     StatusDisplay status;
+    // The panes as the run found them at its start (RunSync takes it); every pass
+    // reads its roots and lists from here, never from the window while it runs.
+    PaneSnapshot panes;
     // A stop from inside the run without a question (a full target disk): the engine
     // sets it to RunSync without a sending button. Unset, the step stops the run itself
     // by setting RunMode 0 and CopyCancel.

@@ -20,6 +20,8 @@ namespace {
 
 using Side = SyncWindow::Side;
 
+constexpr int TrashRefusedMessage = 1150; // a source or target at or inside a trash
+
 QString msg(int id)
 {
     return MessageTable::text(id);
@@ -81,8 +83,11 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
     const int direction = int(*sender);
 
     w.protocol().clear();
-    m_leftPath = w.selectedFolder(Side::Left);
-    m_rightPath = w.selectedFolder(Side::Right);
+    // Folders and selections once, for every check and pass of this run: the panes
+    // stay usable for browsing while it goes on.
+    m_ctx.panes = PaneSnapshot::take(w);
+    m_leftPath = m_ctx.panes.folder(Side::Left);
+    m_rightPath = m_ctx.panes.folder(Side::Right);
 
     // The same folder on both sides (also both without a path) is no run; nor is a
     // side without an existing folder, whose target paths would land outside any tree
@@ -95,9 +100,18 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
         : !isExistingFolder(source) || !(isExistingFolder(target) || mayCreateTarget(target)) ? 1113
         : 0;
     if (refusal != 0) {
-        refuseRun(refusal);
+        refuseRun(msg(refusal));
         w.setSyncButtonChecked(*sender, false);
         return true;
+    }
+    // A trash keeps its items and their restore records side by side: a mirror
+    // deletion or a copy inside it would break them.
+    for (const QByteArray &folder : {m_leftPath, m_rightPath}) {
+        if (const QByteArray trash = m_ctx.fs.trashHolding(folder); !trash.isEmpty()) {
+            refuseRun(MessageTable::format(TrashRefusedMessage, {QFile::decodeName(folder)}));
+            w.setSyncButtonChecked(*sender, false);
+            return true;
+        }
     }
     if (!st.BatchMode && !confirmRun(direction)) {
         w.setSyncButtonChecked(*sender, false);
@@ -143,14 +157,14 @@ bool SyncEngine::requestStop()
     return RunSync(st.RunButton.value_or(SyncDirection::LeftToRight));
 }
 
-void SyncEngine::refuseRun(int message)
+void SyncEngine::refuseRun(const QString &text)
 {
     SyncWindow &w = m_ctx.window;
     if (m_ctx.state.BatchMode) {
-        w.protocol().add(msg(message));
+        w.protocol().add(text);
         saveBatchProtocol();
     } else {
-        w.ask(msg(message), SyncWindow::Buttons::Ok);
+        w.ask(text, SyncWindow::Buttons::Ok);
     }
 }
 
@@ -285,8 +299,6 @@ void SyncEngine::prepare(SyncDirection sender, bool driveDynamic)
     w.processEvents();
     Timer1Timer();
     w.startTimer();
-    m_leftPath = w.selectedFolder(Side::Left);
-    m_rightPath = w.selectedFolder(Side::Right);
 }
 
 bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
@@ -301,7 +313,7 @@ bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
                               const QByteArray &sourcePath, int phase) {
         report().writeDeletionHeader(passRan, targetPath);
         st.Phase = phase;
-        DeletionPass(m_ctx).run(w.fileListEntries(target), w.fileListEntries(source), sourcePath);
+        DeletionPass(m_ctx).run(m_ctx.panes.list(target), m_ctx.panes.list(source), sourcePath);
         report().writeDeletionClosing();
         passRan = true;
         restoreTrees();
@@ -471,16 +483,24 @@ void SyncEngine::protocolSwitchChanged(bool noProtokoll)
 
 std::vector<FileListEntry> SyncEngine::passEntries(Side side)
 {
-    if (!m_listRoots)
-        return m_ctx.window.fileListEntries(side);
-    // The memory of a run in both directions has just deleted and renamed entries the
-    // pane still shows; it covers the whole folder, so the pass takes it as it is now.
+    // The folder the pane showed when the run started, as it is now: an earlier pass of
+    // this run may have deleted, renamed or added entries, and the user may have browsed
+    // the pane meanwhile. The selection is the one the run started with; the memory of a
+    // run in both directions covers the whole folder.
+    QSet<QByteArray> selected;
+    if (!m_listRoots) {
+        for (const FileListEntry &e : m_ctx.panes.list(side))
+            if (e.selected)
+                selected.insert(e.name);
+    }
     std::vector<FileListEntry> entries;
     const QByteArray &root = side == Side::Left ? m_leftPath : m_rightPath;
     QList<FileSystem::Entry> found;
     m_ctx.fs.listFolder(root, found); // in byte order; an unreadable root is the pass's to report
+    entries.reserve(size_t(found.size()));
     for (const FileSystem::Entry &f : std::as_const(found))
-        entries.push_back({FileSystem::joinPath(root, f.name), f.name, f.kind == FileSystem::Kind::Folder, true, true});
+        entries.push_back({FileSystem::joinPath(root, f.name), f.name, f.kind == FileSystem::Kind::Folder, true,
+                           m_listRoots || selected.contains(f.name)});
     return entries;
 }
 

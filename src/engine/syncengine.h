@@ -59,7 +59,7 @@ public:
 
 private:
     RunReport report();
-    void refuseRun(int message);
+    void refuseRun(const QString &text);
     bool confirmRun(int direction);
     bool confirmed(int message);
     void prepare(SyncDirection sender, bool driveDynamic);

@@ -58,8 +58,8 @@ void SyncPass::run(const std::vector<FileListEntry> &sourceEntries, const QByteA
 {
     // Below the two folders nothing is reached through a link, also not through one
     // swapped in while the pass goes on (a run as root in other users' trees).
-    const FileSystem::RootsScope roots(m_fs, {m_ctx.window.selectedFolder(SyncWindow::Side::Left),
-                                              m_ctx.window.selectedFolder(SyncWindow::Side::Right), targetRoot});
+    const FileSystem::RootsScope roots(m_fs, {m_ctx.panes.folder(SyncWindow::Side::Left),
+                                              m_ctx.panes.folder(SyncWindow::Side::Right), targetRoot});
     switch (m_ctx.state.RunMode) {
     case RunState::Normal:
         runNormal(sourceEntries, targetRoot);
@@ -84,7 +84,7 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
     if (m_fs.canonicalPath(targetRoot).isEmpty() && m_fs.lastError() == ENOENT) {
         const SyncWindow::Side sourceSide = m_ctx.state.Phase == RunState::SyncRightToLeft
             ? SyncWindow::Side::Right : SyncWindow::Side::Left;
-        WalkFolder(m_ctx.window.selectedFolder(sourceSide), targetRoot, true, true);
+        WalkFolder(m_ctx.panes.folder(sourceSide), targetRoot, true, true);
         if (!o.Test && !m_fs.folderExists(targetRoot)) {
             m_filter.reset();
             return;
@@ -103,7 +103,7 @@ void SyncPass::runNormal(const std::vector<FileListEntry> &sourceEntries,
 
     // An empty list may be a source root that cannot be read: that is no success.
     if (sourceEntries.empty()) {
-        const QByteArray sourceRoot = m_ctx.window.selectedFolder(
+        const QByteArray sourceRoot = m_ctx.panes.folder(
             m_ctx.state.Phase == RunState::SyncRightToLeft ? SyncWindow::Side::Right : SyncWindow::Side::Left);
         if (QList<FileSystem::Entry> entries; !sourceRoot.isEmpty() && !m_fs.listFolder(sourceRoot, entries))
             folderUnreadable(sourceRoot, m_fs.lastError());
@@ -154,7 +154,7 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
     // any copy: none is made ahead.
     if (m_ctx.threads <= 1 || sourceEntries.empty() || !m_ctx.heldPaths.isEmpty())
         return;
-    const QByteArray sourceRoot = m_ctx.window.selectedFolder(
+    const QByteArray sourceRoot = m_ctx.panes.folder(
         m_ctx.state.Phase == RunState::SyncRightToLeft ? SyncWindow::Side::Right : SyncWindow::Side::Left);
     const QByteArray source = m_fs.canonicalPath(sourceRoot);
     const QByteArray target = m_fs.canonicalPath(targetRoot);

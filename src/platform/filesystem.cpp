@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "folderscanner.h"
+#include "trash.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +51,39 @@ bool FileSystem::isVolumeTrash(const QByteArray &folder, const QByteArray &name)
     const QByteArray resolved = canonicalPath(folder);
     Info i;
     return !resolved.isEmpty() && info(resolved, i, WithoutAttributes) && i.mountRoot;
+}
+
+QByteArray FileSystem::trashHolding(const QByteArray &path)
+{
+    // Resolved as far as it exists; the missing rest as named.
+    const auto resolve = [this](const QByteArray &p) {
+        QByteArray existing = collapseSeparators(p);
+        QByteArray rest;
+        while (!existing.isEmpty()) {
+            const QByteArray resolved = canonicalPath(existing);
+            if (!resolved.isEmpty())
+                return rest.isEmpty() ? resolved : joinPath(resolved, rest);
+            if (existing == "/")
+                break;
+            rest = rest.isEmpty() ? fileName(existing) : fileName(existing) + '/' + rest;
+            existing = parentPath(existing);
+        }
+        return QByteArray();
+    };
+    if (!path.startsWith('/'))
+        return {};
+    const QByteArray full = resolve(path);
+    if (full.isEmpty())
+        return {};
+    const QByteArray home = resolve(Trash::homeTrash());
+    if (!home.isEmpty() && isAtOrBelow(full, home))
+        return home;
+    for (QByteArray at = full; at.size() > 1; at = parentPath(at)) {
+        Info parent;
+        if (isVolumeTrashName(fileName(at)) && info(parentPath(at), parent, WithoutAttributes) && parent.mountRoot)
+            return at;
+    }
+    return {};
 }
 
 QString FileSystem::errorText(int error)

@@ -209,6 +209,11 @@ public:
     // (freedesktop.org), part of no tree. `folder` may be named through a link.
     bool isVolumeTrash(const QByteArray &folder, const QByteArray &name);
     static bool isVolumeTrashName(const QByteArray &name);
+    // The trash folder that `path` is or lies in: the home trash, or a volume's
+    // ".Trash" (holding the users' ".Trash/<uid>") or ".Trash-<uid>" in the root folder
+    // of a mount. Empty when there is none. A missing path is judged by where it would
+    // be made; links are resolved.
+    QByteArray trashHolding(const QByteArray &path);
 
     // A scanner that looks into folders from other threads, below the roots set now
     // (see FolderScanner); null where the file system has none.

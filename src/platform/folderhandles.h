@@ -21,6 +21,14 @@
 // folder may be swapped for a link at any moment). The root itself is opened as
 // named, once, and kept while it is a root. While roots are set, handles are kept
 // as when switched on.
+//
+// Below a root the handles form a chain from the root down to the folder asked for
+// last, as a depth-first walk goes: each level is opened once, inside the level
+// above; going up closes the levels left. So the cost per level stays the same at
+// any depth, also past PATH_MAX. At most ChainHandles levels of a chain stay open
+// (the deepest ones); a level above them is opened again through ".." of the level
+// below it when the walk comes back up, checked to be the same folder (else from the
+// root down, never through a link).
 class FolderHandles
 {
 public:
@@ -52,7 +60,11 @@ public:
     void clear();
 
     static constexpr int Slots = 8;
+    static constexpr int ChainHandles = 64;
     static constexpr qint64 TrustMilliseconds = 50;
+
+    // Folders opened so far (each openat of a folder counts): a walk's cost.
+    quint64 opens() const { return m_opens; }
 
 private:
     struct Slot
@@ -62,10 +74,22 @@ private:
         quint64 lastUse = 0;
         qint64 checkedAt = 0;
     };
+    // One level of a chain below a root: the folder up to `end` in the chain's path.
+    struct Level
+    {
+        qsizetype end = 0;
+        int fd = -1;       // -1 for a level above the ones kept open
+        quint64 device = 0; // taken when the level is closed, to check it when reopened
+        quint64 inode = 0;
+    };
     struct Root
     {
         QByteArray path;
         int fd = -1;
+        QByteArray chainPath;      // the deepest folder of the chain
+        std::vector<Level> chain;  // below the root, top down
+        size_t firstOpen = 0;      // levels above this one are closed
+        qint64 checkedAt = 0;
     };
 
     bool active() const { return m_enabled || !m_roots.empty(); }
@@ -74,7 +98,14 @@ private:
     int rootAt(QByteArrayView folder) const;
     int rootAbove(QByteArrayView path) const;
     int rootHandle(Root &root);
-    int openBelow(int root, QByteArrayView folder, int &error);
+    int openBelow(Root &root, QByteArrayView folder, int &error);
+    // The chain cut back to its first `keep` levels.
+    void cutChain(Root &root, size_t keep);
+    // The descriptor of level `i` of the chain, reopened when it was let go.
+    int levelHandle(Root &root, size_t i, int &error);
+    int openLevel(int parentFd, const QByteArray &name, int &error);
+    void bound(Root &root);
+    static void closeChain(Root &root);
     Slot &freeSlot();
     bool stillNamesFolder(const Slot &slot) const;
     static void close(Slot &slot);
@@ -86,5 +117,6 @@ private:
     std::vector<Root> m_roots;
     QByteArrayList m_rootPaths;
     quint64 m_uses = 0;
+    quint64 m_opens = 0;
     bool m_enabled = false;
 };

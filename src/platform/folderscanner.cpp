@@ -1,9 +1,11 @@
 #include "folderscanner.h"
 
+#include "folderhandles.h"
 #include "localfilesystem.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,88 @@ FolderScanner::~FolderScanner()
         if (root.fd >= 0)
             ::close(root.fd);
     }
+    for (const Recent &r : m_recent)
+        ::close(r.fd);
+}
+
+namespace {
+
+qint64 milliseconds()
+{
+    struct timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
+
+int FolderScanner::recentAbove(const QByteArray &folder, const Root &root, qsizetype &at) const
+{
+    const qint64 now = milliseconds();
+    const std::lock_guard lock(m_recentMutex);
+    for (;;) {
+        Recent *best = nullptr;
+        for (Recent &r : m_recent) {
+            if (r.path.size() > root.path.size() && (!best || r.path.size() > best->path.size())
+                && FileSystem::isAtOrBelow(folder, r.path) && FileSystem::isAtOrBelow(r.path, root.path))
+                best = &r;
+        }
+        if (!best)
+            return -1;
+        // Trusted for a while; then only while it is still the entry of its name in
+        // its parent, when that is at hand (as the walk checks its open levels).
+        if (now - best->openedAt > FolderHandles::TrustMilliseconds) {
+            if (!stillInParent(*best)) {
+                ::close(best->fd);
+                m_recent.erase(m_recent.begin() + (best - m_recent.data()));
+                continue;
+            }
+            best->openedAt = now;
+        }
+        best->lastUse = ++m_uses;
+        at = best->path.size();
+        return ::fcntl(best->fd, F_DUPFD_CLOEXEC, 0);
+    }
+}
+
+bool FolderScanner::stillInParent(const Recent &recent) const
+{
+    const QByteArray parent = FileSystem::parentPath(recent.path);
+    for (const Recent &r : m_recent) {
+        if (r.path != parent)
+            continue;
+        struct stat byName, byHandle;
+        return ::fstatat(r.fd, FileSystem::fileName(recent.path).constData(), &byName, AT_SYMLINK_NOFOLLOW) == 0
+               && ::fstat(recent.fd, &byHandle) == 0 && byName.st_dev == byHandle.st_dev
+               && byName.st_ino == byHandle.st_ino;
+    }
+    return false;
+}
+
+void FolderScanner::remember(const QByteArray &folder, int fd) const
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return;
+    const std::lock_guard lock(m_recentMutex);
+    Recent *slot = nullptr;
+    for (Recent &r : m_recent) {
+        if (r.path == folder) {
+            slot = &r;
+            break;
+        }
+    }
+    if (!slot && int(m_recent.size()) < RecentFolders)
+        slot = &m_recent.emplace_back();
+    if (!slot)
+        slot = &*std::min_element(m_recent.begin(), m_recent.end(),
+                                  [](const Recent &a, const Recent &b) { return a.lastUse < b.lastUse; });
+    if (slot->fd >= 0)
+        ::close(slot->fd);
+    slot->path = folder;
+    slot->fd = copy;
+    slot->openedAt = milliseconds();
+    slot->lastUse = ++m_uses;
 }
 
 int FolderScanner::open(const QByteArray &folder, int flags, int &error) const
@@ -41,18 +125,41 @@ int FolderScanner::open(const QByteArray &folder, int flags, int &error) const
         error = ENOENT;
         return -1;
     }
-    const qsizetype start = best->path == "/" ? 1 : best->path.size() + 1;
-    const QByteArrayList steps = folder.size() > start ? folder.mid(start).split('/') : QByteArrayList();
-    int fd = ::openat(best->fd, ".", (steps.isEmpty() ? flags : O_PATH) | O_DIRECTORY | O_CLOEXEC);
+    // From the deepest folder opened lately on the way, else from the root: each step
+    // inside the one before, none through a link.
+    qsizetype at = 0;
+    int fd = recentAbove(folder, *best, at);
+    if (fd < 0)
+        at = best->path == "/" ? 0 : best->path.size();
+    const QByteArrayList steps = folder.size() > at + 1 ? folder.mid(at + 1).split('/') : QByteArrayList();
+    if (fd < 0 || steps.isEmpty()) {
+        const int from = fd >= 0 ? fd : best->fd;
+        const int next = ::openat(from, ".", (steps.isEmpty() ? flags : O_PATH) | O_DIRECTORY | O_CLOEXEC);
+        m_opens.fetch_add(1, std::memory_order_relaxed);
+        const int e = errno;
+        if (fd >= 0)
+            ::close(fd);
+        fd = next;
+        errno = e;
+    }
+    qsizetype reached = at; // the end of the folder `fd` stands for
     for (qsizetype i = 0; fd >= 0 && i < steps.size(); ++i) {
         const bool last = i + 1 == steps.size();
         const int next = ::openat(fd, steps[i].constData(), (last ? flags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        m_opens.fetch_add(1, std::memory_order_relaxed);
         const int e = errno;
+        // A folder not made yet (the walk makes the target's as it comes): the deepest
+        // one there is serves the next looks.
+        if (next < 0 && i > 0)
+            remember(folder.first(reached), fd);
+        reached += steps[i].size() + 1;
         ::close(fd);
         fd = next;
         errno = e;
     }
     error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        remember(folder, fd);
     return fd;
 }
 

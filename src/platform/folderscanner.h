@@ -67,6 +67,9 @@ public:
     UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
                      const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error) const;
 
+    // Folders opened so far (each openat of a folder counts): the cost of the looks.
+    quint64 opens() const { return m_opens.load(std::memory_order_relaxed); }
+
 private:
     // An open descriptor of the folder (flags for the last step), or -1 with `error`.
     int open(const QByteArray &folder, int flags, int &error) const;
@@ -77,6 +80,27 @@ private:
         int fd = -1;
     };
     std::vector<Root> m_roots;
+    // Folders opened lately, so that the next folder of a walk is opened inside its
+    // parent instead of from the root down (which costs as many steps as the tree is
+    // deep). Trusted for as long as FolderHandles trusts a handle; a few only.
+    struct Recent
+    {
+        QByteArray path;
+        int fd = -1;
+        qint64 openedAt = 0;
+        quint64 lastUse = 0;
+    };
+    static constexpr int RecentFolders = 32;
+    // A duplicate of the descriptor of the deepest recent folder at or above `folder`
+    // below `root` (-1: none); `at` gets its path's length.
+    int recentAbove(const QByteArray &folder, const Root &root, qsizetype &at) const;
+    void remember(const QByteArray &folder, int fd) const;
+    // Its parent is among the recent folders and still holds it under its name.
+    bool stillInParent(const Recent &recent) const;
+    mutable std::mutex m_recentMutex;
+    mutable std::vector<Recent> m_recent;
+    mutable quint64 m_uses = 0;
+    mutable std::atomic<quint64> m_opens{0};
     // Device pairs where a reflink failed for want of support, shared by all threads.
     mutable std::mutex m_reflinkMutex;
     mutable QSet<QPair<quint64, quint64>> m_noReflink;

@@ -43,6 +43,8 @@ public:
     bool volumeSpace(const QByteArray &path, qint64 &free, qint64 &total) override;
     bool sameFolder(const QByteArray &a, const QByteArray &b) override;
     void keepFoldersOpen(bool on) override { m_folders.setEnabled(on); }
+    // Folders the kept handles opened so far (see FolderHandles::opens).
+    quint64 folderOpens() const { return m_folders.opens(); }
     void setRoots(const QByteArrayList &roots) override { m_folders.setRoots(roots); }
     QByteArrayList roots() const override { return m_folders.roots(); }
 

@@ -8,6 +8,7 @@
 #include "mediasoundplayer.h"
 #include "manualselectionview.h"
 #include "messagebox.h"
+#include "preferencesfile.h"
 #include "messagetable.h"
 #include "foldermatch.h"
 #include "folderproperties.h"
@@ -45,7 +46,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
-#include <QSettings>
 #include <QUtf8StringView>
 #include <QTabBar>
 #include <QTabWidget>
@@ -849,11 +849,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 // closes all the same: staying open would trap the user.
 void MainWindow::writePreferences()
 {
-    QSettings settings(u"Tarvel"_s, MessageTable::text(1000));
-    gatherPreferences().write(settings);
-    settings.sync();
-    if (settings.status() == QSettings::AccessError)
-        MessageBox::show(this, MessageTable::format(1125, {settings.fileName()}), QMessageBox::Critical);
+    PreferencesFile file;
+    if (!m_refusedPreferences.isEmpty())
+        return; // left as it was found
+    if (file.write(gatherPreferences()) == PreferencesFile::WriteResult::Failed)
+        MessageBox::show(this, MessageTable::format(1125, {file.path()}), QMessageBox::Critical);
 }
 
 void MainWindow::setControlsForRun(ControlState state, SyncDirection runButton)
@@ -1321,6 +1321,8 @@ void MainWindow::FormShow()
         if (!(windowState() & Qt::WindowMaximized))
             m_pendingPositions.reset();
         m_showStepsDone = true;
+        if (!m_refusedPreferences.isEmpty())
+            MessageBox::show(this, MessageTable::format(1152, {m_refusedPreferences}), QMessageBox::Warning);
         if (!m_typeError.isEmpty())
             MessageBox::show(this, MessageTable::format(1119, {m_typeError}), QMessageBox::Critical);
         else
@@ -1435,9 +1437,10 @@ QString storablePath(const QByteArray &path)
 
 void MainWindow::readPreferences()
 {
-    QSettings settings(u"Tarvel"_s, MessageTable::text(1000));
+    PreferencesFile file;
     Preferences preferences;
-    m_typeError = preferences.read(settings);
+    m_typeError = file.read(preferences);
+    m_refusedPreferences = file.refused() ? file.path() : QString();
     m_stored = preferences;
     applyPreferences(preferences);
 }

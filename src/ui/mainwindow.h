@@ -166,6 +166,8 @@ public:
     void applyPreferences(const Preferences &preferences);
     // The value whose wrong type stopped reading the preferences (empty: none).
     QString preferencesTypeError() const { return m_typeError; }
+    // The preferences file left unread at start (too large or no regular file).
+    QString refusedPreferencesFile() const { return m_refusedPreferences; }
     const RecentFiles &recentFiles() const { return m_recentFiles; }
     QMenu *loadMenu() const { return m_loadMenu; }
     VxEdit *initialSynBox() const { return m_initialSyn; }
@@ -293,6 +295,7 @@ private:
 
     Preferences m_stored;      // as read at start: values the window does not show survive
     QString m_typeError;
+    QString m_refusedPreferences; // a preferences file neither read nor to be overwritten
     RecentFiles m_recentFiles;
     std::optional<std::array<int, 3>> m_pendingPositions; // applied once the size is final
     QRect m_normalGeometry;     // the last rectangle while neither maximised nor minimised

@@ -112,8 +112,8 @@ struct Rig
     {
         const Side targetSide = ctx.state.Phase == RunState::DeleteRight ? Side::Right : Side::Left;
         const Side sourceSide = targetSide == Side::Right ? Side::Left : Side::Right;
-        DeletionPass(ctx).run(window.fileListEntries(targetSide), window.fileListEntries(sourceSide),
-                              window.selectedFolder(sourceSide));
+        ctx.panes = PaneSnapshot::take(window);
+        DeletionPass(ctx).run(ctx.panes.list(targetSide), ctx.panes.list(sourceSide), ctx.panes.folder(sourceSide));
     }
 
     // Builds entries: "a/" folder, "a=text" file, "a=text@R" read-only file,

@@ -187,6 +187,8 @@ class TestSyncEdges : public QObject
 private Q_SLOTS:
     void farFutureTimeNeverWraps();
     void fatTargetKeepsRoundedTimes();
+    void deepChain_data();
+    void deepChain();
 
     void sourceFolderSwappedForLink();
     void targetFolderSwappedForLink();
@@ -568,3 +570,32 @@ void TestSyncEdges::readOnlyCopiesKeepArchiveAndSystemAsUser()
 
 ORDOVIX_TEST_MAIN(TestSyncEdges)
 #include "tst_syncedges.moc"
+
+void TestSyncEdges::deepChain_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("the pass alone") << 1;
+    QTest::newRow("with workers looking and copying ahead") << 3;
+}
+
+void TestSyncEdges::deepChain()
+{
+    // A chain of folders far deeper than PATH_MAX, a file on each level: every level
+    // is made and every file copied; a second run finds nothing to do.
+    QFETCH(int, threads);
+    const int levels = 3000;
+    Rig rig;
+    QVERIFY(rig.tree.chain("L", levels));
+    QVERIFY(rig.tree.folder("R"));
+    rig.engine.context().threads = threads;
+    rig.run();
+    QCOMPARE(rig.stats().FilesFailed, 0);
+    QCOMPARE(rig.stats().FoldersNotCreated, 0);
+    QCOMPARE(rig.stats().FilesSynced, levels);
+    QCOMPARE(rig.stats().FoldersCreated, levels);
+    QVERIFY(TreeFixture::isChain(rig.tree.path("R"), levels));
+
+    rig.run();
+    QCOMPARE(rig.stats().actionTotal(), 0);
+    QCOMPARE(rig.stats().FilesFailed, 0);
+}

@@ -66,7 +66,11 @@ struct Rig
     }
 
     SyncOptions &options() { return window.options(); }
-    void run() { SyncPass(ctx).run(window.fileListEntries(Side::Left), right); }
+    void run()
+    {
+        ctx.panes = PaneSnapshot::take(window);
+        SyncPass(ctx).run(ctx.panes.list(Side::Left), right);
+    }
 
     // The full path of L/rel resp. R/rel as the protocol shows it.
     QString l(const QByteArray &rel = {}) const { return shown(rel.isEmpty() ? left : left + '/' + rel); }
@@ -831,7 +835,8 @@ void TestSyncPass::nestedRootsNeverEntered()
     rig.options().Test = test;
 
     rig.ctx.state.Phase = RunState::SyncLeftToRight;
-    SyncPass(rig.ctx).run(rig.window.fileListEntries(Side::Left), backup);
+    rig.ctx.panes = PaneSnapshot::take(rig.window);
+    SyncPass(rig.ctx).run(rig.ctx.panes.list(Side::Left), backup);
     rig.ctx.state.Phase = RunState::SyncRightToLeft;
     SyncPass(rig.ctx).run(rig.window.fileListEntries(Side::Right), x);
 

@@ -12,6 +12,7 @@
 #include "protocol.h"
 #include "syncengine.h"
 #include "treefixture.h"
+#include "trash.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -101,6 +102,11 @@ private Q_SLOTS:
     void fullRunProtocol();
     void volumeTrashFolders();
     void staleTemporaryFiles();
+    void panesBrowsedDuringRun_data();
+    void panesBrowsedDuringRun();
+    void trashFoldersRefused_data();
+    void trashFoldersRefused();
+    void homeTrashInsideTarget();
 };
 
 void TestSyncRun::headlessWindow()
@@ -917,3 +923,191 @@ void TestSyncRun::staleTemporaryFiles()
 
 ORDOVIX_TEST_MAIN(TestSyncRun)
 #include "tst_syncrun.moc"
+
+void TestSyncRun::panesBrowsedDuringRun_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<int>("phase"); // the pass during which a pane is browsed; -1: before the first
+    QTest::addColumn<int>("side");  // the pane browsed
+
+    QTest::newRow("right pane during pass 1 of both ways")
+        << int(SyncDirection::LeftToRightBack) << false << int(RunState::SyncLeftToRight) << int(Side::Right);
+    QTest::newRow("left pane during pass 1 of both ways")
+        << int(SyncDirection::LeftToRightBack) << false << int(RunState::SyncLeftToRight) << int(Side::Left);
+    QTest::newRow("source pane during the deletion pass")
+        << int(SyncDirection::LeftToRight) << true << int(RunState::DeleteRight) << int(Side::Left);
+    QTest::newRow("target pane while the run is prepared")
+        << int(SyncDirection::LeftToRightBack) << false << -1 << int(Side::Right);
+}
+
+void TestSyncRun::panesBrowsedDuringRun()
+{
+    // "Only the selected ones": the user browses a pane while the run goes on, which
+    // empties that pane's selection. The run keeps to what was selected at its start.
+    QFETCH(int, direction);
+    QFETCH(bool, deleting);
+    QFETCH(int, phase);
+    QFETCH(int, side);
+
+    TreeFixture tree;
+    QVERIFY(tree.file("L/a.txt", "a"));
+    QVERIFY(tree.file("L/b.txt", "b"));
+    QVERIFY(tree.file("R/r1.txt", "1"));
+    QVERIFY(tree.file("R/r2.txt", "2"));
+    QVERIFY(tree.file("elsewhere/e.txt", "e"));
+    Rig rig(tree.path("L"), tree.path("R"));
+    SyncOptions &o = rig.win.options();
+    o.Selected = true;
+    o.Delete = deleting;
+    rig.win.setSelectedNames(Side::Left, {"a.txt"});
+    rig.win.setSelectedNames(Side::Right, {"r1.txt"});
+    bool browsed = false;
+    rig.win.onPumpUntil([&] {
+        if (phase >= 0 && (rig.engine.state().Phase != phase || rig.engine.state().RunMode == RunState::Idle))
+            return false;
+        rig.win.setSelectedFolder(Side(side), tree.path("elsewhere"));
+        rig.win.setSelectedNames(Side(side), {});
+        browsed = true;
+        return true;
+    });
+
+    QVERIFY(rig.click(SyncDirection(direction)));
+
+    QVERIFY(browsed);
+    QCOMPARE(rig.win.unscriptedQuestions(), 0);
+    QCOMPARE(TreeFixture::listTree(tree.path("elsewhere")), QByteArrayList{"e.txt"});
+    const bool back = direction == int(SyncDirection::LeftToRightBack);
+    QCOMPARE(TreeFixture::listTree(tree.path("R")),
+             (QByteArrayList{"a.txt", "r1.txt", "r2.txt"}));
+    QCOMPARE(TreeFixture::listTree(tree.path("L")),
+             back ? (QByteArrayList{"a.txt", "b.txt", "r1.txt"}) : (QByteArrayList{"a.txt", "b.txt"}));
+    QCOMPARE(rig.engine.statistics().FilesSynced, back ? 2 : 1);
+    QVERIFY(rig.win.statusText(0).startsWith(msg(1004)));
+}
+
+void TestSyncRun::trashFoldersRefused_data()
+{
+    QTest::addColumn<QByteArray>("left");  // "~/" stands for the home trash
+    QTest::addColumn<QByteArray>("right"); // "@/" for a tmpfs volume's root
+    QTest::addColumn<int>("direction");
+
+    const QByteArray uid = QByteArray::number(::getuid());
+    QTest::newRow("home trash as target") << QByteArray("src") << QByteArray("~/") << int(SyncDirection::LeftToRight);
+    QTest::newRow("its files/ as target") << QByteArray("src") << QByteArray("~/files")
+                                         << int(SyncDirection::LeftToRight);
+    QTest::newRow("a folder to be made inside it") << QByteArray("src") << QByteArray("~/files/new/deeper")
+                                                   << int(SyncDirection::LeftToRight);
+    QTest::newRow("home trash as source") << QByteArray("~/") << QByteArray("dst") << int(SyncDirection::LeftToRight);
+    QTest::newRow("home trash through a link") << QByteArray("src") << QByteArray("trashlink")
+                                               << int(SyncDirection::LeftToRight);
+    QTest::newRow("home trash, the other way") << QByteArray("~/info") << QByteArray("dst")
+                                               << int(SyncDirection::RightToLeft);
+    QTest::newRow("volume .Trash-uid") << QByteArray("src") << QByteArray("@/.Trash-" + uid)
+                                       << int(SyncDirection::LeftToRight);
+    QTest::newRow("volume .Trash/uid") << QByteArray("src") << QByteArray("@/.Trash/" + uid)
+                                       << int(SyncDirection::LeftToRight);
+    QTest::newRow("inside a volume trash, both ways") << QByteArray("@/.Trash-0/files") << QByteArray("dst")
+                                                      << int(SyncDirection::LeftToRightBack);
+}
+
+void TestSyncRun::trashFoldersRefused()
+{
+    // A trash as a run's folder: a mirror deletion would move info/ into files/ and
+    // every trashed item could no longer be restored. The run is refused up front.
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, right);
+    QFETCH(int, direction);
+
+    TreeFixture tree;
+    QVERIFY(tree.file("src/new.txt", "n"));
+    QVERIFY(tree.file("dst/other.txt", "o"));
+    const QByteArray home = Trash::homeTrash();
+    TreeFixture trash(home);
+    QVERIFY(trash.file("files/old.txt", "trashed"));
+    QVERIFY(trash.file("info/old.txt.trashinfo", "[Trash Info]\nPath=/x/old.txt\n"));
+    QVERIFY(tree.link("trashlink", home + "/files"));
+    TmpfsMounts volume;
+    if (left.startsWith('@') || right.startsWith('@')) {
+        if (!volume.mount(tree.path("stick")))
+            QSKIP(qPrintable(QStringLiteral("mounting a tmpfs is not permitted here: ")
+                             + FileSystem::errorText(volume.error())));
+        for (const QByteArray &t : {QByteArray(".Trash-0"), ".Trash-" + QByteArray::number(::getuid()),
+                                    ".Trash/" + QByteArray::number(::getuid())}) {
+            QVERIFY(tree.file("stick/" + t + "/files/old.txt", "trashed"));
+            QVERIFY(tree.file("stick/" + t + "/info/old.txt.trashinfo", "[Trash Info]\n"));
+        }
+    }
+    const auto place = [&](const QByteArray &p) {
+        if (p.startsWith("~/"))
+            return FileSystem::collapseSeparators(home + '/' + p.mid(2));
+        if (p.startsWith("@/"))
+            return tree.path("stick/" + p.mid(2));
+        return tree.path(p);
+    };
+    const QByteArrayList trashBefore = TreeFixture::listTree(home);
+    const QByteArrayList stickBefore = TreeFixture::listTree(tree.path("stick"));
+    Rig rig(place(left), place(right));
+    SyncOptions &o = rig.win.options();
+    o.Delete = true;
+    o.RecycleBin = true;
+
+    QVERIFY(rig.click(SyncDirection(direction)));
+
+    // The first side found in a trash is named.
+    const QByteArray named = place(left.startsWith('~') || left.startsWith('@') ? left : right);
+    QCOMPARE(rig.win.questions().size(), size_t(1));
+    QCOMPARE(rig.win.questions().front().text, MessageTable::format(1150, {QFile::decodeName(named)}));
+    QCOMPARE(rig.engine.statistics(), RunStatistics());
+    QCOMPARE(rig.win.timerStarts(), 0);
+    QVERIFY(!rig.win.syncButtonChecked(SyncDirection(direction)));
+    QCOMPARE(TreeFixture::listTree(home), trashBefore);
+    QCOMPARE(TreeFixture::listTree(tree.path("stick")), stickBefore);
+    QCOMPARE(TreeFixture::listTree(tree.path("src")), QByteArrayList{"new.txt"});
+    QCOMPARE(TreeFixture::listTree(tree.path("dst")), QByteArrayList{"other.txt"});
+
+    // In batch mode the refusal is the protocol.
+    rig.win.protocol().clear();
+    rig.engine.state().BatchMode = true;
+    QVERIFY(rig.click(SyncDirection(direction)));
+    QCOMPARE(lineTexts(rig.win.protocol()),
+             MessageTable::format(1150, {QFile::decodeName(named)}).split(QLatin1Char('\n')));
+    QCOMPARE(TreeFixture::listTree(home), trashBefore);
+}
+
+void TestSyncRun::homeTrashInsideTarget()
+{
+    // The target holds the home trash (a mirror of the data folder): its restore
+    // records and items are never moved, whether or not the source has a "Trash".
+    TreeFixture data(qgetenv("XDG_DATA_HOME"));
+    const QByteArray home = Trash::homeTrash();
+    TreeFixture trash(home);
+    QVERIFY(trash.file("files/old.txt", "trashed"));
+    QVERIFY(trash.file("info/old.txt.trashinfo", "[Trash Info]\nPath=/x/old.txt\n"));
+    QVERIFY(data.file("gone.txt", "g"));
+    TreeFixture tree;
+    QVERIFY(tree.file("backup/kept.txt", "k"));
+    QVERIFY(tree.folder("backup/Trash")); // a counterpart without files/ and info/
+    Rig rig(tree.path("backup"), data.root());
+    SyncOptions &o = rig.win.options();
+    o.Delete = true;
+    o.RecycleBin = true;
+
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(home + "/info/old.txt.trashinfo")));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(home + "/files/old.txt")));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(home + "/files/gone.txt"))); // trashed by the run
+    QCOMPARE(rig.engine.statistics().FilesDeleted, 1);
+    QCOMPARE(rig.engine.statistics().FoldersDeleted, 0);
+
+    // Without a counterpart the trash would go as one folder: it stays, with a line.
+    QVERIFY(QDir(QFile::decodeName(tree.path("backup/Trash"))).removeRecursively());
+    QVERIFY(rig.click(SyncDirection::LeftToRight));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(home + "/info/old.txt.trashinfo")));
+    QCOMPARE(rig.engine.statistics().FoldersDeleted, 0);
+    QCOMPARE(rig.engine.statistics().FoldersNotDeleted, 1);
+    QVERIFY(lineTexts(rig.win.protocol()).join(QLatin1Char('\n')).contains(msg(1151)));
+    // Clean up the shared test home for the other tests.
+    QVERIFY(QDir(QFile::decodeName(home)).removeRecursively());
+    QVERIFY(QFile::remove(QFile::decodeName(data.path("kept.txt"))));
+}

@@ -4,6 +4,7 @@
 #include "testmain.h"
 
 #include "folderhandles.h"
+#include "folderscanner.h"
 #include "localfilesystem.h"
 #include "treefixture.h"
 
@@ -108,6 +109,9 @@ private Q_SLOTS:
     void replacedFolderIsNoticed();
     void removedFolderIsForgotten();
     void nothingStaysOpen();
+    void deepChainOpensEachLevelOnce_data();
+    void deepChainOpensEachLevelOnce();
+    void deepChainLooksAhead();
     void copyModeUnderUmask_data();
     void copyModeUnderUmask();
     void attributesAfterCopy();
@@ -312,3 +316,75 @@ void TestFolderHandles::attributesAfterCopy()
 
 ORDOVIX_TEST_MAIN(TestFolderHandles)
 #include "tst_folderhandles.moc"
+
+void TestFolderHandles::deepChainOpensEachLevelOnce_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::newRow("within the open handles") << FolderHandles::ChainHandles / 2;
+    QTest::newRow("deeper than PATH_MAX") << 3000;
+}
+
+void TestFolderHandles::deepChainOpensEachLevelOnce()
+{
+    // A pass down a chain and back up: every level is opened once inside the one above
+    // (not again from the root at every step), and only a bounded number stay open.
+    QFETCH(int, levels);
+    TreeFixture t;
+    QVERIFY(t.folder("dst"));
+    QVERIFY(t.chain("src", levels));
+    const int before = openDescriptors();
+    LocalFileSystem fs;
+    fs.setRoots({t.path("src"), t.path("dst")});
+    fs.keepFoldersOpen(true);
+    const quint64 opensBefore = fs.folderOpens();
+    int mostOpen = 0;
+    QList<FileSystem::Entry> entries;
+    for (int i = 0; i < levels; ++i) {
+        const QByteArray source = TreeFixture::chainLevel(t.path("src"), i);
+        const QByteArray target = TreeFixture::chainLevel(t.path("dst"), i);
+        QVERIFY(fs.listFolder(source, entries));
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(fs.kind(target + "/f"), FileSystem::Kind::None);
+        QVERIFY2(fs.copyFile(source + "/f", target + "/f", {}, nullptr), qPrintable(fs.lastErrorText()));
+        QVERIFY(fs.createFolders(target + "/d"));
+        if (i % 100 == 0)
+            mostOpen = std::max(mostOpen, openDescriptors() - before);
+    }
+    // Back up, as the walk returns: the levels let go come back one step each.
+    for (int i = levels - 1; i >= 0; --i) {
+        FileSystem::Info info;
+        QVERIFY(fs.info(TreeFixture::chainLevel(t.path("dst"), i) + "/f", info, FileSystem::WithoutAttributes));
+        QCOMPARE(info.size, qint64(QByteArray::number(i).size()));
+    }
+    const quint64 opens = fs.folderOpens() - opensBefore;
+    QVERIFY2(opens <= quint64(6 * levels + 10), qPrintable(QStringLiteral("%1 opens for %2 levels").arg(opens).arg(levels)));
+    QVERIFY2(mostOpen <= 2 * FolderHandles::ChainHandles + FolderHandles::Slots + 4, qPrintable(QString::number(mostOpen)));
+    fs.keepFoldersOpen(false);
+    fs.setRoots({});
+    QCOMPARE(openDescriptors(), before);
+}
+
+void TestFolderHandles::deepChainLooksAhead()
+{
+    // The looks ahead down a chain open each folder inside the one looked at before.
+    const int levels = 3000;
+    TreeFixture t;
+    QVERIFY(t.folder("dst"));
+    QVERIFY(t.chain("src", levels));
+    QVERIFY(t.chain("dst", levels));
+    const FolderScanner scanner({t.path("src"), t.path("dst")});
+    for (int i = 0; i < levels; ++i) {
+        const FolderScanner::Look look = scanner.scan(TreeFixture::chainLevel(t.path("src"), i), TreeFixture::chainLevel(t.path("dst"), i), nullptr);
+        QCOMPARE(look.error, 0);
+        QCOMPARE(look.items.size(), 2);
+        QCOMPARE(look.items.at(1).entry.name, QByteArray("f"));
+        QCOMPARE(look.items.at(1).targetError, 0);
+    }
+    // A target folder not made yet: the deepest one there is serves as the start.
+    const FolderScanner::Look missing = scanner.scan(TreeFixture::chainLevel(t.path("src"), levels),
+                                                     TreeFixture::chainLevel(t.path("dst"), levels + 5), nullptr);
+    QCOMPARE(missing.error, 0);
+    QVERIFY(missing.items.isEmpty());
+    QVERIFY2(scanner.opens() <= quint64(4 * levels + 10),
+             qPrintable(QStringLiteral("%1 opens for %2 levels").arg(scanner.opens()).arg(levels)));
+}

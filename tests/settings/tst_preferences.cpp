@@ -1,8 +1,10 @@
 #include "messagetable.h"
 #include "preferences.h"
+#include "preferencesfile.h"
 #include "testmain.h"
 
 #include <QSettings>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void outOfRange();
     void toolbarAndRecentFilesSkipQuietly();
     void recentFilesPastTheLastAreDeleted();
+    void unusableFileIsLeftAlone_data();
+    void unusableFileIsLeftAlone();
+    void unknownValuesAreNotCarried();
 
 private:
     static QString filePath()
@@ -326,3 +331,75 @@ void TestPreferences::recentFilesPastTheLastAreDeleted()
 
 ORDOVIX_TEST_MAIN(TestPreferences)
 #include "tst_preferences.moc"
+
+void TestPreferences::unusableFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("kind"); // "large", "fifo", "cap" (exactly 1 MiB)
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("above the cap") << QByteArray("large") << true;
+    QTest::newRow("a fifo") << QByteArray("fifo") << true;
+    QTest::newRow("exactly the cap") << QByteArray("cap") << false;
+}
+
+void TestPreferences::unusableFileIsLeftAlone()
+{
+    // A huge file would be read whole at every start and written back at every close;
+    // a fifo would block the start. Neither is read nor overwritten.
+    QFETCH(QByteArray, kind);
+    QFETCH(bool, refused);
+    PreferencesFile file;
+    QCOMPARE(file.path(), QSettings(u"Tarvel"_s, MessageTable::text(1000)).fileName());
+    QFile::remove(filePath());
+    QByteArray text = "[General]\nFiles=0\nPath1=/stored\n";
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(filePath()).constData(), 0600) == 0);
+    } else {
+        const qsizetype size = PreferencesFile::MaxSize + (kind == "large" ? 1 : 0);
+        text += "Filler=" + QByteArray(size - text.size() - 8, 'x') + '\n';
+        QCOMPARE(text.size(), size);
+        writeFile(text);
+    }
+
+    Preferences p;
+    QCOMPARE(file.read(p), QString());
+    QCOMPARE(file.refused(), refused);
+    QCOMPARE(p.Files, refused ? std::optional<bool>() : std::optional<bool>(false));
+    QCOMPARE(p.Path1, refused ? std::optional<QString>() : std::optional<QString>(u"/stored"_s));
+
+    p.Files = true;
+    QCOMPARE(file.write(p), refused ? PreferencesFile::WriteResult::Skipped : PreferencesFile::WriteResult::Written);
+    if (kind == "fifo") {
+        QVERIFY(QFileInfo::exists(filePath()) && !QFileInfo(filePath()).isFile()); // still the fifo
+        QFile::remove(filePath());
+    } else if (refused) {
+        QCOMPARE(fileContents(), text);
+    } else {
+        QVERIFY(fileContents().contains("Files=1"));
+        QVERIFY(!fileContents().contains("Filler")); // see unknownValuesAreNotCarried
+    }
+}
+
+void TestPreferences::unknownValuesAreNotCarried()
+{
+    // Values no version of the window knows (or no longer knows) go at the next close;
+    // every known one is written again.
+    writeFile("[General]\nFiles=0\nOldOption=1\n[Gone]\nA=1\n[MRUList]\nMRU1=/a.syn\nMRU30=/x.syn\n"
+              "[Window]\nWidth=800\nOld=3\n");
+    PreferencesFile file;
+    Preferences p;
+    QCOMPARE(file.read(p), QString());
+    QVERIFY(!file.refused());
+    QCOMPARE(file.write(p), PreferencesFile::WriteResult::Written);
+    const QByteArray text = fileContents();
+    for (const char *gone : {"OldOption", "[Gone]", "MRU30", "Old="})
+        QVERIFY2(!text.contains(gone), gone);
+    for (const char *kept : {"Files=0", "MRU1=/a.syn", "Width=800", "Path1="})
+        QVERIFY2(text.contains(kept), kept);
+
+    // What was known reads back the same (absent values now stand as their defaults).
+    Preferences again;
+    QCOMPARE(PreferencesFile().read(again), QString());
+    QCOMPARE(again.Files, std::optional<bool>(false));
+    QCOMPARE(again.Width, std::optional<int>(800));
+    QCOMPARE(again.recentFiles, QStringList{u"/a.syn"_s});
+}

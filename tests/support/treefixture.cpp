@@ -61,6 +61,61 @@ bool TreeFixture::folder(const QByteArray &relative)
     return m_fs.createFolders(path(relative));
 }
 
+bool TreeFixture::chain(const QByteArray &relative, int levels)
+{
+    if (!folder(relative))
+        return false;
+    int fd = ::open(path(relative).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd >= 0 && i < levels; ++i) {
+        const int f = ::openat(fd, "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const QByteArray text = QByteArray::number(i);
+        const bool ok = f >= 0 && ::write(f, text.constData(), size_t(text.size())) == text.size();
+        if (f >= 0)
+            ::close(f);
+        const int next = ok && ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                                              : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+QByteArray TreeFixture::chainLevel(const QByteArray &folder, int level)
+{
+    QByteArray p = folder;
+    p.reserve(folder.size() + 2 * level);
+    for (int i = 0; i < level; ++i)
+        p += "/d";
+    return p;
+}
+
+bool TreeFixture::isChain(const QByteArray &folder, int levels)
+{
+    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd >= 0 && i < levels; ++i) {
+        char buffer[32];
+        const int f = ::openat(fd, "f", O_RDONLY | O_CLOEXEC);
+        const ssize_t n = f >= 0 ? ::read(f, buffer, sizeof buffer) : -1;
+        if (f >= 0)
+            ::close(f);
+        const int next = n >= 0 && QByteArray(buffer, n) == QByteArray::number(i)
+                             ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    // The last level holds no file; its folder "d" may be there, empty.
+    struct stat st;
+    const bool end = ::fstatat(fd, "f", &st, AT_SYMLINK_NOFOLLOW) != 0;
+    ::close(fd);
+    return end;
+}
+
 bool TreeFixture::link(const QByteArray &relative, const QByteArray &linkText)
 {
     return makeParent(relative) && ::symlink(linkText.constData(), path(relative).constData()) == 0;

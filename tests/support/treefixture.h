@@ -34,6 +34,15 @@ public:
     bool setTime(const QByteArray &relative, qint64 seconds, qint64 nanoseconds = 0);
     bool setAttributes(const QByteArray &relative, quint32 attributes);
 
+    // A chain of `levels` folders "d" in the folder `relative`, a file "f" holding the
+    // level's number on each level; made inside the level above, as it may go deeper
+    // than PATH_MAX.
+    bool chain(const QByteArray &relative, int levels);
+    // The path of a chain's level (0: the folder holding it).
+    static QByteArray chainLevel(const QByteArray &folder, int level);
+    // A chain of exactly `levels` levels with every file as `chain` writes it.
+    static bool isChain(const QByteArray &folder, int levels);
+
     // The file's bytes; empty when it cannot be read.
     QByteArray read(const QByteArray &relative) const;
     // Every entry below the root, relative and sorted by bytes: folders end in "/",
