@@ -17,6 +17,7 @@ struct RunStatistics
     qint32 FoldersDeleted = 0;
     qint32 FilesNotDeleted = 0;
     qint32 FoldersNotDeleted = 0;
+    qint32 VersionsKept = 0; // old target items moved into the versions folder
     double BytesCopied = 0;
     double BytesDeleted = 0;
 

@@ -10,6 +10,11 @@ bool RunContext::testMode() const
 bool RunContext::isForeignEntry(const QByteArray &folder, const QByteArray &otherFolder, const QByteArray &name,
                                 FileSystem::Kind kind)
 {
+    // Also a source entry whose counterpart is the versions folder: never copied into it.
+    if (!versionFolders.isEmpty()
+        && (isVersionsFolder(FileSystem::joinPath(folder, name))
+            || (!otherFolder.isEmpty() && isVersionsFolder(FileSystem::joinPath(otherFolder, name)))))
+        return true;
     if ((kind == FileSystem::Kind::File || kind == FileSystem::Kind::Link) && fs.isOwnTemporary(name)) {
         if (!testMode()) {
             // Older than the run: no copy of this run made it.
@@ -19,4 +24,13 @@ bool RunContext::isForeignEntry(const QByteArray &folder, const QByteArray &othe
         return true;
     }
     return fs.isVolumeTrash(folder, name) || (!otherFolder.isEmpty() && fs.isVolumeTrash(otherFolder, name));
+}
+
+bool RunContext::holdsVersionsFolder(const QByteArray &folder) const
+{
+    for (const QByteArray &versions : versionFolders) {
+        if (versions != folder && FileSystem::isAtOrBelow(versions, folder))
+            return true;
+    }
+    return false;
 }

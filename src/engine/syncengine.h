@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runcontext.h"
+#include "runlock.h"
 #include "runreport.h"
 #include "syncdirection.h"
 
@@ -74,10 +75,19 @@ private:
     QByteArray belowMountPoint(const QByteArray &path);
     static QString lastComponentUpper(const QByteArray &path);
     void restoreTrees();
+    // The versions folders no walk may enter (KeepVersions), spelt below both roots.
+    void setUpVersionFolders();
+    // One run per folder pair: false when another run holds the pair and this one
+    // gives up (the window's user, or a batch run after its waiting time).
+    bool takeRunLock();
+    // After a run that was not stopped: the limits of the versions folders written to.
+    void pruneVersions();
 
     RunContext m_ctx;
     QByteArray m_leftPath;
     QByteArray m_rightPath;
     bool m_runCallActive = false;
+    RunLock m_runLock;
+    QByteArrayList m_versionTargets; // target folders of the passes that ran
     QString m_batchSaveError;
 };
