@@ -160,8 +160,9 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         QRect(580, 23, 64, 19), false);
     setColours(m_cbStopAfterDelEver, QPalette::WindowText, Green, Lime);
 
-    // The safety net: verified copies in the first row; old versions and where deleted
-    // items go at the end of the delete row. They follow the controls before them.
+    // The safety net: verified copies beside the file options; the versions dialog in
+    // the first row, old versions and where deleted items go at the end of the delete
+    // row, each after the control before it.
     m_cbVerifyCopies = addCheckBox(
         "cbVerifyCopies", MessageTable::text(1178),
         u"Jede kopierte Datei wird vor dem Umbenennen auf ihren endgültigen Namen\n"
@@ -171,7 +172,7 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         u"oder ein defekter Datenträger), bleibt die alte Zieldatei erhalten\n"
         u"und die Datei wird als Fehler gemeldet.\n"
         u"Kostet Zeit: jede Datei wird einmal mehr gelesen."_s,
-        QRect(705, 5, 105, 17), false);
+        QRect(270, 51, 110, 17), false);
     m_btnVersions = new QToolButton(this);
     m_btnVersions->setText(u"Versionen..."_s);
     m_btnVersions->setAccessibleName(u"Versionen"_s);
@@ -184,12 +185,12 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         "cbKeepVersions", MessageTable::text(1177), QString(), QRect(655, 23, 170, 19), false);
     setColours(m_cbKeepVersions, QPalette::WindowText, Blue, Blue);
     m_cbDeleteVersions = addCheckBox(
-        "cbDeleteVersions", u"Gelöschtes dorthin"_s,
+        "cbDeleteVersions", u"in Versionen"_s,
         u"Mit \"Auch löschen!\" werden die gelöschten Dateien und Ordner nicht in den\n"
         u"Papierkorb, sondern in den Versionsordner dieses Laufes verschoben\n"
         u"und können von dort wiederhergestellt werden.\n\n"
         u"Wie \"aber in Papierkorb\" wird diese Option nicht gespeichert."_s,
-        QRect(830, 23, 130, 19), false);
+        QRect(830, 23, 100, 19), false);
     setColours(m_cbDeleteVersions, QPalette::WindowText, Blue, Blue);
     updateVersionsHint();
 
@@ -455,7 +456,7 @@ void OptionsPanel::applyFonts()
 
     m_vxLabel1->setFont(title);
     for (QWidget *box : {m_cbOneHour, m_cbDelete, m_cbPaperbin, m_cbStopAfterDel,
-                         m_cbStopAfterDelEver, m_cbKeepVersions, m_cbDeleteVersions, m_cbFiles, m_cbOverwrite, m_cbFolders,
+                         m_cbStopAfterDelEver, m_cbKeepVersions, m_cbDeleteVersions, m_cbVerifyCopies, m_cbFiles, m_cbOverwrite, m_cbFolders,
                          m_cbFolderCreate})
         box->setFont(bold);
     for (QToolButton *button : {m_btnUpDown, m_speedButton1, m_speedButton2})
@@ -491,11 +492,11 @@ void OptionsPanel::fitControls()
     // The narrowest panel where the right-hand controls, which follow the width, still
     // keep clear of the fixed ones (a toolbar docked at the side leaves less room).
     const auto right = [](const QWidget *control) { return control->x() + control->width(); };
-    const int topRow = right(m_cbOneHour) + 8 + m_cbVerifyCopies->width() + 5 + m_btnVersions->width() + 5
-        + m_label1->width() + 5 + m_btnUpDown->width() + 5;
+    const int topRow = right(m_cbOneHour) + 8 + m_btnVersions->width() + 5 + m_label1->width() + 5
+        + m_btnUpDown->width() + 5;
     const int deleteRow = right(m_cbStopAfterDelEver) + 10 + m_cbKeepVersions->width() + 5
         + m_cbDeleteVersions->width() + 5;
-    const int leftHalf = qMax(right(m_cbOverwrite), right(m_cbAllFiAttr)) + 5;
+    const int leftHalf = std::max({right(m_cbOverwrite), right(m_cbVerifyCopies), right(m_cbAllFiAttr)}) + 5;
     const int rightHalf = qMax(130 + m_cbFolderCreate->width(), 275 + m_cbAllFoAttr->width()) + 5;
     setMinimumWidth(std::max({topRow, deleteRow, 2 * leftHalf, 2 * rightHalf}));
     layoutForWidth(width());
@@ -530,8 +531,7 @@ void OptionsPanel::layoutForWidth(int width)
     setLeft(m_btnUpDown, w - m_btnUpDown->width() - 5);
     setLeft(m_label1, m_btnUpDown->x() - m_label1->width() - 5);
     const auto after = [](const QWidget *control, int gap) { return control->x() + control->width() + gap; };
-    setLeft(m_cbVerifyCopies, after(m_cbOneHour, 8));
-    setLeft(m_btnVersions, after(m_cbVerifyCopies, 5));
+    setLeft(m_btnVersions, after(m_cbOneHour, 8));
     setLeft(m_cbKeepVersions, after(m_cbStopAfterDelEver, 10));
     setLeft(m_cbDeleteVersions, after(m_cbKeepVersions, 5));
     setLeft(m_bevel1, h);
@@ -685,7 +685,7 @@ void OptionsPanel::updateVersionsHint()
     m_cbKeepVersions->setToolTip(
         u"Jede Zieldatei, die ersetzt wird, wird vorher in einen Versionsordner verschoben\n"
         u"(ein Unterordner je Lauf, benannt nach seiner Startzeit), ebenso Gelöschtes,\n"
-        u"wenn \"Gelöschtes dorthin\" gewählt ist. Kann eine Datei nicht behalten werden,\n"
+        u"wenn dafür \"in Versionen\" gewählt ist. Kann eine Datei nicht behalten werden,\n"
         u"wird sie auch nicht ersetzt oder gelöscht.\n\n"
         u"Versionsordner: %1\nAufbewahren: %2, %3\n"
         u"(einzustellen unter \"Versionen...\")"_s.arg(folder, limit(m_versionsDays, u"Tage"_s),

@@ -305,10 +305,10 @@ void TestOptionsPanel::captionsFitTheirRows()
     auto c = [&h](const char *name) { return h.get(QString::fromLatin1(name)); };
     const QList<QList<QWidget *>> rows = {
         {c("VxLabel1"), c("cbSelected"), c("cbAttributes"), c("cbResetArchive"), c("cbOneHour"),
-         c("cbVerifyCopies"), c("BtnVersions"), c("Label1"), c("BtnUpDown")},
+         c("BtnVersions"), c("Label1"), c("BtnUpDown")},
         {c("VxLabel1"), c("cbDelete"), c("cbPaperbin"), c("cbStopAfterDel"),
          c("cbStopAfterDelEver"), c("cbKeepVersions"), c("cbDeleteVersions")},
-        {c("cbFiles"), c("cbOverwrite"), c("Bevel1"), c("cbFolders"), c("cbFolderCreate")},
+        {c("cbFiles"), c("cbOverwrite"), c("cbVerifyCopies"), c("Bevel1"), c("cbFolders"), c("cbFolderCreate")},
         {c("SpeedButton1"), c("cbFileAttrA"), c("cbFileAttrR"), c("cbFileAttrH"), c("cbFileAttrS"),
          c("cbFileAttrC"), c("cbAllFiAttr"), c("Bevel1"), c("SpeedButton2"), c("cbFolderAttrA"),
          c("cbFolderAttrR"), c("cbFolderAttrH"), c("cbFolderAttrS"), c("cbFolderAttrC"),
@@ -726,7 +726,8 @@ void TestOptionsPanel::foldingHidesLowerRows()
     const QStringList upper = {u"VxLabel1"_s,   u"cbSelected"_s, u"cbAttributes"_s,
                                u"cbResetArchive"_s, u"cbOneHour"_s, u"Label1"_s,
                                u"BtnUpDown"_s,  u"cbDelete"_s,  u"cbPaperbin"_s,
-                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s};
+                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s, u"BtnVersions"_s,
+                               u"cbKeepVersions"_s, u"cbDeleteVersions"_s};
     QCOMPARE(h.panel->height(), 145);
     QVERIFY(!h.panel->isFolded());
     QCOMPARE(fold->accessibleName(), u"Optionenfeld verkleinern"_s);

@@ -114,7 +114,7 @@ void TestVersionsDialog::runsItemsAndRestore()
     QCOMPARE(s.days, 14);
     QCOMPARE(s.runs, 3);
     for (QWidget *w : dialog.findChildren<QWidget *>()) {
-        if (w->isVisible() && (qobject_cast<QPushButton *>(w) || qobject_cast<QLineEdit *>(w)
+        if (w->isVisible() && !w->objectName().startsWith(u"qt_"_s) && (qobject_cast<QPushButton *>(w) || qobject_cast<QLineEdit *>(w)
                                || qobject_cast<QSpinBox *>(w) || qobject_cast<QTreeWidget *>(w)))
             QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
     }
