@@ -57,7 +57,7 @@ VersionsDialog::VersionsDialog(FileSystem &fs, const QByteArray &leftRoot, const
 {
     setObjectName(u"VersionsForm"_s);
     setWindowTitle(u"Versionen"_s);
-    resize(760, 520);
+    resize(820, 540);
 
     m_replaceQuestion = [this](const QString &text) {
         return QMessageBox::question(this, MessageTable::text(1000), text) == QMessageBox::Yes;
@@ -131,7 +131,7 @@ VersionsDialog::VersionsDialog(FileSystem &fs, const QByteArray &leftRoot, const
     m_runList->setToolTip(u"Die Läufe, von denen alte Versionen behalten wurden, neueste zuerst."_s);
     m_runList->setHeaderLabels({u"Lauf"_s, u"Dateien"_s, u"Größe"_s});
     m_runList->setRootIsDecorated(false);
-    m_runList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_runList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_items = new QTreeWidget(this);
     m_items->setObjectName(u"tvVersionItems"_s);
     m_items->setAccessibleName(u"Behaltene Einträge"_s);
@@ -144,6 +144,7 @@ VersionsDialog::VersionsDialog(FileSystem &fs, const QByteArray &leftRoot, const
     split->addWidget(m_runList);
     split->addWidget(m_items);
     split->setStretchFactor(1, 2);
+    split->setSizes({330, 470});
 
     m_restore = new QPushButton(u"Wiederherstellen"_s, this);
     m_restore->setObjectName(u"BtnRestore"_s);
