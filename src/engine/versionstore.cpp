@@ -45,7 +45,10 @@ QByteArray VersionStore::versionsFolder(const QString &configured, const QByteAr
     const QString trimmed = configured.trimmed();
     if (trimmed.isEmpty())
         return FileSystem::joinPath(withoutTrailingSlash(targetRoot), DefaultFolderName);
-    return FileSystem::collapseSeparators(QFile::encodeName(trimmed));
+    const QByteArray folder = FileSystem::collapseSeparators(QFile::encodeName(trimmed));
+    // A relative name never depends on the program's current folder: it lies in the
+    // target folder, as the default does.
+    return folder.startsWith('/') ? folder : FileSystem::joinPath(withoutTrailingSlash(targetRoot), folder);
 }
 
 QByteArray VersionStore::runFolderName(const QDateTime &start)

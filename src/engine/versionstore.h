@@ -24,7 +24,7 @@ public:
     // `configured`: the job's folder (empty: DefaultFolderName in each target folder).
     VersionStore(FileSystem &fs, const QString &configured, const QDateTime &runStart);
 
-    // The versions folder of a pass into `targetRoot`.
+    // The versions folder of a pass into `targetRoot`; a relative `configured` lies in it.
     static QByteArray versionsFolder(const QString &configured, const QByteArray &targetRoot);
     static QByteArray runFolderName(const QDateTime &start);
     // A run folder's name read back; invalid for any other name.

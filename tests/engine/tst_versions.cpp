@@ -449,6 +449,12 @@ void TestVersions::pruning()
 
 void TestVersions::restore()
 {
+    // Where versions go: a relative name lies in the target folder, never in the
+    // program's current folder.
+    QCOMPARE(VersionStore::versionsFolder({}, "/t/"), QByteArray("/t/.Ordovix-Versionen"));
+    QCOMPARE(VersionStore::versionsFolder(u" alt//v "_s, "/t"), QByteArray("/t/alt/v"));
+    QCOMPARE(VersionStore::versionsFolder(u"/mnt/b"_s, "/t"), QByteArray("/mnt/b"));
+
     TreeFixture tree;
     LocalFileSystem &fs = tree.fs();
     QVERIFY(tree.file("v/run/sub/a", "old a"));
