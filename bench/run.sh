@@ -13,6 +13,7 @@
 #   --before B    time this binary too, by turns with the others in the same run
 #                 (an older build: before and after side by side)
 #   --keep        leave the trees in place afterwards
+#   --verify      the jobs verify their copies (VerifyCopies: read back and compared)
 #
 # Workloads (warm cache: one untimed round of both tools comes first; trees made
 # by bench/gentree.py with a fixed seed):
@@ -38,6 +39,7 @@ only="W1,W2,W3,W4,W5"
 ordovix=""
 before=""
 keep=0
+verify=""
 while (($#)); do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
@@ -46,6 +48,7 @@ while (($#)); do
     --ordovix) ordovix="$2"; shift 2 ;;
     --before) before="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
+    --verify) verify="    <VerifyCopies>1</VerifyCopies>"; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | grep '^#'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -106,6 +109,7 @@ write_job() { # job-file left right
     <CopyAttributes>1</CopyAttributes>
     <ResetArchive>0</ResetArchive>
     <OneHour>0</OneHour>
+${verify}
   </Set_0>
 </Ordovix>
 EOF

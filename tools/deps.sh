@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libxxhash-dev
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           unrtf attr dbus librsvg2-bin qt6-translations-l10n
           desktop-file-utils appstream man-db dpkg-dev file libsqlite3-dev systemd)

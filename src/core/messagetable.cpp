@@ -181,6 +181,20 @@ QString MessageTable::text(int id)
     case 1150: return u"Ein Papierkorb ist als Quelle oder Ziel nicht zulässig:\n%s\nDie Synchronisation wird daher abgebrochen."_s;
     case 1151: return u"Papierkorb, bleibt unberührt"_s;
     case 1152: return u"Die Einstellungen in %s werden nicht gelesen: die Datei ist größer als 1 MiB oder keine gewöhnliche Datei.\nEs gelten die Voreinstellungen; beim Beenden wird die Datei nicht überschrieben."_s;
+    // Texts of this port: old versions kept, verified copies, one run per folder pair.
+    case 1170: return u"Behalte      "_s;
+    case 1171: return u" alte Versionen behalten"_s;
+    case 1172: return u"Kopie weicht beim Zurücklesen von der Quelle ab (Prüfsumme ungleich)"_s;
+    case 1173: return u"Ein anderer Lauf arbeitet gerade mit diesen Ordnern.\nWarten, bis er fertig ist? (Nein: aufgeben)"_s;
+    case 1174: return u"Warte auf einen anderen Lauf mit diesen Ordnern ..."_s;
+    case 1175: return u"Ein anderer Lauf arbeitet mit diesen Ordnern; nach %s Sekunden Warten aufgegeben, nichts verändert."_s;
+    case 1176: return u"Alte Versionen entfernt: %s"_s;
+    case 1177: return u"Alte Versionen behalten"_s;
+    case 1178: return u"Kopien prüfen"_s;
+    case 1179: return u"Versionsordner: %s"_s;
+    case 1180: return u"Aufbewahren: %s Tage, %s Läufe (0 = unbegrenzt)"_s;
+    case 1181: return u"Gelöschtes in Versionen"_s;
+    case 1182: return u"Alte Versionen nicht entfernt: %s (%s)"_s;
     // Texts of this port: the usage text of --help.
     case 1120: return u"Aufruf: ordovix [/S<Steuerdatei>] [/P<Protokolldatei>] [/D] [/L|/R|/W] [/A|/N]\n"
                       u"\n"

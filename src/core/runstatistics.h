@@ -18,6 +18,7 @@ struct RunStatistics
     qint32 FilesNotDeleted = 0;
     qint32 FoldersNotDeleted = 0;
     qint32 Conflicts = 0; // changed on both sides (runs in both directions with memory)
+    qint32 VersionsKept = 0; // old target items moved into the versions folder
     double BytesCopied = 0;
     double BytesDeleted = 0;
 

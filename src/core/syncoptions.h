@@ -52,9 +52,18 @@ struct SyncOptions
     // Runs in both directions remember what both sides agreed on, so that deletions
     // are carried over and changes on both sides become conflicts.
     bool TwoWayMemory = false;
+    // The safety net: replaced and (by choice) deleted target items are kept in a
+    // versions folder, one subfolder per run; copies are read back and compared.
+    bool KeepVersions = false;
+    QString VersionsFolder;        // empty: ".Ordovix-Versionen" in each pass's target folder
+    int VersionsDays = 0;          // keep run folders this many days; 0 = no limit
+    int VersionsRuns = 0;          // keep the last this many run folders; 0 = no limit
+    bool DeleteToVersions = false; // never stored; with Delete and KeepVersions: deleted items go there
+    bool VerifyCopies = false;
 
     // Effective values: a dependent option only counts while the option it hangs on is set.
-    bool effectiveRecycleBin() const { return Delete && RecycleBin; }
+    bool effectiveDeleteToVersions() const { return Delete && KeepVersions && DeleteToVersions; }
+    bool effectiveRecycleBin() const { return Delete && RecycleBin && !effectiveDeleteToVersions(); }
     bool effectiveStopAfterDel() const { return Delete && StopAfterDel; }
     bool effectiveStopAfterDelEver() const { return Delete && StopAfterDel && StopAfterDelEver; }
     bool effectiveResetArchive() const { return CopyAttributes && ResetArchive; }

@@ -6,6 +6,7 @@
 #include "syncoptions.h"
 #include "todolist.h"
 #include "trash.h"
+#include "versionstore.h"
 
 #include <QHash>
 #include <cerrno>
@@ -199,6 +200,10 @@ void DeletionPass::pruneFolder(const QByteArray &folder, const FileSystem::Info 
 
     if (hasCounterpart && known && isHomeTrash(info)) {
         // Its items and their restore records are never taken apart.
+    } else if (!hasCounterpart && m_ctx.holdsVersionsFolder(folder)) {
+        // Never deleted whole: its content goes item by item, the versions folder stays.
+        if (!manual)
+            walk(folder, counterpart);
     } else if (hasCounterpart) {
         walk(folder, counterpart);
     } else if (going()) {
@@ -211,12 +216,13 @@ void DeletionPass::pruneFolder(const QByteArray &folder, const FileSystem::Info 
             m_lines.folderDeleteFailed(folder, why);
         } else if (keepsMountPoints(folder)) {
             // Lines written: the folder stays whole, its mounts with it.
-        } else if (remove(folder)) {
+        } else if (QByteArray kept; remove(folder, why, kept)) {
             ++m_ctx.stats.FoldersDeleted;
             m_lines.folderDeleted(folder);
+            versionKept(folder, true, kept);
         } else {
             ++m_ctx.stats.FoldersNotDeleted;
-            m_lines.folderDeleteFailed(folder);
+            m_lines.folderDeleteFailed(folder, why);
         }
     }
     m_ctx.status.showDeletionCounters();
@@ -283,14 +289,17 @@ double DeletionPass::pruneFile(const QByteArray &file, const FileSystem::Info &i
         } else {
             // Writable, no A/S: nothing of the file's own keeps it from going. A link
             // is left as it is (its target is outside our business).
-            m_fs.setAttributes(file, 0);
-            if (remove(file)) {
+            // A version keeps its own attributes: nothing is cleared then.
+            if (!m_ctx.options().effectiveDeleteToVersions())
+                m_fs.setAttributes(file, 0);
+            if (QByteArray kept; remove(file, why, kept)) {
                 ++m_ctx.stats.FilesDeleted;
                 m_lines.fileDeleted(file);
+                versionKept(file, false, kept);
                 result = size;
             } else {
                 ++m_ctx.stats.FilesNotDeleted;
-                m_lines.fileDeleteFailed(file);
+                m_lines.fileDeleteFailed(file, why);
             }
         }
     }
@@ -437,10 +446,28 @@ bool DeletionPass::going() const
     return m_ctx.running() && !m_sourceFailed;
 }
 
-bool DeletionPass::remove(const QByteArray &path)
+bool DeletionPass::remove(const QByteArray &path, QString &why, QByteArray &kept)
 {
+    const SyncOptions &o = m_ctx.options();
+    if (o.effectiveDeleteToVersions()) {
+        // What cannot be kept stays where it is, as with the trash.
+        VersionStore store(m_fs, o.VersionsFolder, m_ctx.state.StartTime);
+        if (store.moveIn(m_targetRoot, path, kept))
+            return true;
+        why = FileSystem::errorText(store.lastError());
+        return false;
+    }
     // Never for good when the trash was asked for: what the trash refuses stays.
-    return m_ctx.options().effectiveRecycleBin() ? m_fs.moveToTrash(path) : m_fs.removePermanently(path);
+    return o.effectiveRecycleBin() ? m_fs.moveToTrash(path) : m_fs.removePermanently(path);
+}
+
+void DeletionPass::versionKept(const QByteArray &path, bool folder, const QByteArray &kept)
+{
+    if (kept.isEmpty())
+        return;
+    ++m_ctx.stats.VersionsKept;
+    const SyncOptions &o = m_ctx.options();
+    m_lines.versionKept(path, folder, VersionStore(m_fs, o.VersionsFolder, m_ctx.state.StartTime).runFolder(m_targetRoot));
 }
 
 void DeletionPass::addRow(const QByteArray &path, bool folder)

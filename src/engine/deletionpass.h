@@ -87,7 +87,11 @@ private:
     bool keepsMountPoints(const QByteArray &folder);
     void sourceUnreadable(const QByteArray &item, bool folder, const QByteArray &counterpart, int error);
     bool going() const;
-    bool remove(const QByteArray &path);
+    // Trash, for good, or (by choice, with KeepVersions) into the run's versions
+    // folder; `why` gets the reason of a failure where there is one. `kept` tells
+    // where a version went.
+    bool remove(const QByteArray &path, QString &why, QByteArray &kept);
+    void versionKept(const QByteArray &path, bool folder, const QByteArray &kept);
     void addRow(const QByteArray &path, bool folder);
 
     RunContext &m_ctx;

@@ -10,6 +10,11 @@ bool RunContext::testMode() const
 bool RunContext::isForeignEntry(const QByteArray &folder, const QByteArray &otherFolder, const QByteArray &name,
                                 FileSystem::Kind kind)
 {
+    // Also a source entry whose counterpart is the versions folder: never copied into it.
+    if (!versionFolders.isEmpty()
+        && (isVersionsFolder(FileSystem::joinPath(folder, name))
+            || (!otherFolder.isEmpty() && isVersionsFolder(FileSystem::joinPath(otherFolder, name)))))
+        return true;
     if ((kind == FileSystem::Kind::File || kind == FileSystem::Kind::Link) && fs.isOwnTemporary(name)) {
         if (!testMode()) {
             // Older than the run: no copy of this run made it.
@@ -27,6 +32,15 @@ bool RunContext::isHeld(const QByteArray &path) const
         return false;
     for (QByteArray at = path; !at.isEmpty() && at != "/"; at = FileSystem::parentPath(at)) {
         if (heldPaths.contains(at))
+            return true;
+    }
+    return false;
+}
+
+bool RunContext::holdsVersionsFolder(const QByteArray &folder) const
+{
+    for (const QByteArray &versions : versionFolders) {
+        if (versions != folder && FileSystem::isAtOrBelow(versions, folder))
             return true;
     }
     return false;

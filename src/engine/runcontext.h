@@ -53,4 +53,11 @@ struct RunContext
     // folder of the same place on the other side (it need not exist).
     bool isForeignEntry(const QByteArray &folder, const QByteArray &otherFolder, const QByteArray &name,
                         FileSystem::Kind kind);
+
+    // The versions folders of this run (with KeepVersions), spelt as the walks spell
+    // paths below either root: no entry of either tree, whatever the filters say.
+    QByteArrayList versionFolders;
+    bool isVersionsFolder(const QByteArray &path) const { return versionFolders.contains(path); }
+    // `folder` holds a versions folder somewhere below it: it is never deleted whole.
+    bool holdsVersionsFolder(const QByteArray &folder) const;
 };

@@ -1,6 +1,7 @@
 #include "syncengine.h"
 
 #include "deletionpass.h"
+#include "entrylines.h"
 #include "filesystem.h"
 #include "logfile.h"
 #include "messagetable.h"
@@ -11,8 +12,11 @@
 #include "syncpass.h"
 #include "todolist.h"
 #include "twowaypass.h"
+#include "versionstore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <cerrno>
 #include <exception>
 
@@ -126,8 +130,8 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
         twoWay.emplace(m_ctx, m_leftPath, m_rightPath);
     m_listRoots = twoWay.has_value();
     try {
-        bool goOn = true;
-        if (w.options().Delete && !st.BatchMode)
+        bool goOn = takeRunLock();
+        if (goOn && w.options().Delete && !st.BatchMode)
             goOn = runDeletionBlock(direction, passRan);
         if (goOn) {
             if (twoWay && st.RunMode == RunState::Manual)
@@ -138,12 +142,15 @@ bool SyncEngine::RunSync(std::optional<SyncDirection> sender, bool driveDynamic)
             if (twoWay)
                 twoWay->recordIfComplete();
         }
+        pruneVersions();
     } catch (const std::exception &e) {
         // A failure inside the passes ends them; the run is closed as usual.
         qWarning("Ordovix: run ended by an exception: %s", e.what());
     }
     m_ctx.heldPaths.clear();
     finishRun(startRunMode);
+    m_runLock.unlock();
+    m_ctx.versionFolders.clear();
     m_runCallActive = false;
     EndRun();
     return true;
@@ -194,7 +201,7 @@ bool SyncEngine::confirmRun(int direction)
 
     // A manual run acts for real whatever Test says, so it is warned like a real run.
     const bool actsForReal = !o.Test || manualPage;
-    if (o.Delete && !o.RecycleBin && actsForReal && direction != int(SyncDirection::LeftToRightBack)) {
+    if (o.Delete && !o.RecycleBin && !o.effectiveDeleteToVersions() && actsForReal && direction != int(SyncDirection::LeftToRightBack)) {
         w.beep();
         if (!confirmed(1058))
             return false;
@@ -299,6 +306,117 @@ void SyncEngine::prepare(SyncDirection sender, bool driveDynamic)
     w.processEvents();
     Timer1Timer();
     w.startTimer();
+    m_versionTargets.clear();
+    setUpVersionFolders();
+}
+
+void SyncEngine::setUpVersionFolders()
+{
+    m_ctx.versionFolders.clear();
+    const SyncOptions &o = m_ctx.window.options();
+    if (!o.KeepVersions)
+        return;
+    FileSystem &fs = m_ctx.fs;
+    // A path resolved as far as it exists, the rest appended: the folder may not be
+    // there yet.
+    const auto resolved = [&fs](const QByteArray &path) {
+        QByteArray existing = path;
+        QByteArray rest;
+        while (!existing.isEmpty()) {
+            const QByteArray canonical = fs.canonicalPath(existing);
+            if (!canonical.isEmpty())
+                return rest.isEmpty() ? canonical : FileSystem::joinPath(canonical, rest);
+            if (existing == "/")
+                break;
+            const QByteArray name = FileSystem::fileName(existing);
+            rest = rest.isEmpty() ? name : name + '/' + rest;
+            existing = FileSystem::parentPath(existing);
+        }
+        return QByteArray();
+    };
+    const auto add = [this](const QByteArray &path) {
+        if (!path.isEmpty() && !m_ctx.versionFolders.contains(path))
+            m_ctx.versionFolders.append(path);
+    };
+    for (const QByteArray &root : {m_leftPath, m_rightPath}) {
+        if (root.isEmpty())
+            continue;
+        const QByteArray folder = VersionStore::versionsFolder(o.VersionsFolder, root);
+        add(folder);
+        // A folder of the user's choice inside a tree, as the walk below that root
+        // spells it (the root may be named through a link).
+        const QByteArray real = resolved(folder);
+        const QByteArray realRoot = fs.canonicalPath(root);
+        if (!real.isEmpty() && !realRoot.isEmpty() && real != realRoot && FileSystem::isAtOrBelow(real, realRoot)) {
+            const QByteArray below = real.mid(realRoot == "/" ? 1 : realRoot.size() + 1);
+            add(FileSystem::joinPath(root, below));
+            add(real);
+        }
+    }
+}
+
+bool SyncEngine::takeRunLock()
+{
+    SyncWindow &w = m_ctx.window;
+    RunState &st = m_ctx.state;
+    const QByteArrayList roots{m_leftPath, m_rightPath};
+    if (m_runLock.tryLock(roots))
+        return true;
+    const auto retry = [&](qint64 limitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_ctx.running() && (limitMs < 0 || waited.elapsed() < limitMs)) {
+            w.processEvents();
+            QThread::msleep(100);
+            if (m_runLock.tryLock(roots))
+                return true;
+        }
+        return false;
+    };
+    bool locked = false;
+    if (st.BatchMode) {
+        const int seconds = RunLock::batchWaitSeconds();
+        locked = retry(qint64(seconds) * 1000);
+        if (!locked) {
+            Protocol &p = w.protocol();
+            p.setAttributes(ProtocolColour::Red, ProtocolStyle::Bold);
+            p.add(MessageTable::format(1175, {QString::number(seconds)}));
+            p.setAttributes(ProtocolColour::Black, ProtocolStyle::Plain);
+        }
+    } else if (w.ask(msg(1173), SyncWindow::Buttons::YesNo) == SyncWindow::Button::Yes) {
+        // The stop button (or Escape) cancels the waiting.
+        w.setStatusText(0, msg(1174));
+        locked = retry(-1);
+        w.setStatusText(0, QString());
+    }
+    if (!locked)
+        st.RunMode = RunState::Idle; // nothing touched: the run ends as stopped
+    return locked;
+}
+
+void SyncEngine::pruneVersions()
+{
+    const SyncOptions &o = m_ctx.window.options();
+    if (!o.KeepVersions || !m_ctx.running() || m_ctx.testMode() || (o.VersionsDays <= 0 && o.VersionsRuns <= 0))
+        return;
+    EntryLines lines(m_ctx.window.protocol(), ProtocolSwitch(m_ctx.state.BatchMode, [this] {
+                         return m_ctx.window.options().NoProtokoll;
+                     }));
+    VersionStore store(m_ctx.fs, o.VersionsFolder, m_ctx.state.StartTime);
+    QByteArrayList done;
+    for (const QByteArray &target : std::as_const(m_versionTargets)) {
+        const QByteArray folder = VersionStore::versionsFolder(o.VersionsFolder, target);
+        if (done.contains(folder))
+            continue;
+        done.append(folder);
+        for (const VersionStore::Pruned &pruned :
+             store.prune(folder, o.VersionsDays, o.VersionsRuns, QDateTime::currentDateTime())) {
+            if (pruned.error == 0)
+                lines.versionsPruned(pruned.runFolder);
+            else
+                lines.versionsPruneFailed(pruned.runFolder, FileSystem::errorText(pruned.error));
+        }
+    }
 }
 
 bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
@@ -314,6 +432,7 @@ bool SyncEngine::runDeletionBlock(int direction, bool &passRan)
         report().writeDeletionHeader(passRan, targetPath);
         st.Phase = phase;
         DeletionPass(m_ctx).run(m_ctx.panes.list(target), m_ctx.panes.list(source), sourcePath);
+        m_versionTargets.append(targetPath);
         report().writeDeletionClosing();
         passRan = true;
         restoreTrees();
@@ -370,6 +489,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         report().writePassHeaderLeftToRight(m_leftPath, m_rightPath);
         st.Phase = RunState::SyncLeftToRight;
         SyncPass(m_ctx).run(passEntries(Side::Left), m_rightPath);
+        m_versionTargets.append(m_rightPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();
@@ -380,6 +500,7 @@ void SyncEngine::runSyncPasses(int direction, bool &passRan)
         report().writePassHeaderRightToLeft(passRan, m_leftPath, m_rightPath);
         st.Phase = RunState::SyncRightToLeft;
         SyncPass(m_ctx).run(passEntries(Side::Right), m_leftPath);
+        m_versionTargets.append(m_leftPath);
         report().writeSyncPassClosing(m_ctx.stats);
         passRan = true;
         restoreTrees();

@@ -2,6 +2,7 @@
 
 #include "filelistentry.h"
 #include "runcontext.h"
+#include "runlock.h"
 #include "runreport.h"
 #include "syncdirection.h"
 
@@ -79,11 +80,20 @@ private:
     // The entries a sync pass walks: the pane's list, or with the memory of runs in
     // both directions the root folder as it is now.
     std::vector<FileListEntry> passEntries(SyncWindow::Side side);
+    // The versions folders no walk may enter (KeepVersions), spelt below both roots.
+    void setUpVersionFolders();
+    // One run per folder pair: false when another run holds the pair and this one
+    // gives up (the window's user, or a batch run after its waiting time).
+    bool takeRunLock();
+    // After a run that was not stopped: the limits of the versions folders written to.
+    void pruneVersions();
 
     RunContext m_ctx;
     QByteArray m_leftPath;
     QByteArray m_rightPath;
     bool m_runCallActive = false;
     bool m_listRoots = false;
+    RunLock m_runLock;
+    QByteArrayList m_versionTargets; // target folders of the passes that ran
     QString m_batchSaveError;
 };

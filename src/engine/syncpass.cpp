@@ -5,6 +5,7 @@
 #include "runcontext.h"
 #include "syncoptions.h"
 #include "todolist.h"
+#include "versionstore.h"
 
 #include <cerrno>
 
@@ -13,6 +14,7 @@ namespace {
 constexpr qint64 OneSecond = FileSystem::FileTimeUnitsPerSecond;
 constexpr qint64 OneHourUnits = 3600 * OneSecond;
 constexpr int NoRegularFileMessage = 1109;
+constexpr int VerifyFailedMessage = 1172;
 
 // Floor division, so that times before 1601 are cut the same way.
 qint64 wholeSeconds(qint64 time)
@@ -60,6 +62,7 @@ void SyncPass::run(const std::vector<FileListEntry> &sourceEntries, const QByteA
     // swapped in while the pass goes on (a run as root in other users' trees).
     const FileSystem::RootsScope roots(m_fs, {m_ctx.panes.folder(SyncWindow::Side::Left),
                                               m_ctx.panes.folder(SyncWindow::Side::Right), targetRoot});
+    m_targetRoot = targetRoot;
     switch (m_ctx.state.RunMode) {
     case RunState::Normal:
         runNormal(sourceEntries, targetRoot);
@@ -188,7 +191,8 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
         }
     }
     for (const FileListEntry &entry : sourceEntries) {
-        if (entry.isFolder && entry.isFileSystem && !entry.path.isEmpty() && (!o.Selected || entry.selected))
+        if (entry.isFolder && entry.isFileSystem && !entry.path.isEmpty() && (!o.Selected || entry.selected)
+            && !m_ctx.isVersionsFolder(entry.path))
             m_lookahead->announce(entry.path, FileSystem::joinPath(targetRoot, FileSystem::fileName(entry.path)));
     }
 }
@@ -532,6 +536,9 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target, const QByt
     bool ok = false;
     int error = 0;
     bool done = false;
+    QByteArray kept;
+    if (!noReplace && !keepOldVersion(target, action, kept))
+        return false;
     if (noReplace && m_lookahead) {
         // Perhaps copied ahead already: then it only takes its name now.
         UnnamedCopy ahead;
@@ -584,16 +591,44 @@ bool SyncPass::copy(const QByteArray &file, const QByteArray &target, const QByt
         if (action == EntryLines::CreateAction)
             ++stats.FilesCreated;
         m_lines.fileCopied(action, file, targetFolder);
+        versionKept(target, kept);
         return true;
     }
+    // The old target stayed where it was: its version goes again.
+    VersionStore(m_fs, m_ctx.options().VersionsFolder, state.StartTime).discard(kept);
 
-    const QString reason = m_fs.folderExists(target) ? MessageTable::text(1048)
-                                                     : FileSystem::errorText(error);
+    const QString reason = m_fs.folderExists(target)       ? MessageTable::text(1048)
+                           : error == FileSystem::VerifyFailed ? MessageTable::text(VerifyFailedMessage)
+                                                               : FileSystem::errorText(error);
     ++stats.FilesFailed;
     m_lines.fileCopyFailed(action, file, reason);
     if (FileSystem::isDiskFull(error))
         stopForFullDisk();
     return false;
+}
+
+bool SyncPass::keepOldVersion(const QByteArray &target, int action, QByteArray &kept)
+{
+    const SyncOptions &o = m_ctx.options();
+    if (!o.KeepVersions || action != EntryLines::UpdateAction)
+        return true;
+    VersionStore store(m_fs, o.VersionsFolder, m_ctx.state.StartTime);
+    if (store.keepBeforeReplace(m_targetRoot, target, kept))
+        return true;
+    // Not kept, so not replaced: the old file is all there is of it. The run goes on,
+    // also when the versions folder's disk is full.
+    ++m_ctx.stats.FilesFailed;
+    m_lines.versionFailed(target, false, FileSystem::errorText(store.lastError()));
+    return false;
+}
+
+void SyncPass::versionKept(const QByteArray &target, const QByteArray &kept)
+{
+    if (kept.isEmpty())
+        return;
+    ++m_ctx.stats.VersionsKept;
+    m_lines.versionKept(target, false,
+                        VersionStore(m_fs, m_ctx.options().VersionsFolder, m_ctx.state.StartTime).runFolder(m_targetRoot));
 }
 
 void SyncPass::stopForFullDisk()
@@ -644,6 +679,7 @@ FileSystem::CopyDetails SyncPass::copyDetails() const
     FileSystem::CopyDetails details;
     details.attributes = attributesForCopy(false, 0);
     details.withSourceAttributes = o.CopyAttributes;
+    details.verify = o.VerifyCopies;
     // Values, not this pass: workers copying ahead call it on their threads.
     const bool copyAttributes = o.CopyAttributes;
     const bool resetArchive = o.ResetArchive;

@@ -104,9 +104,15 @@ private:
     // What every copy of this pass gets besides its data (safe to use on any thread).
     FileSystem::CopyDetails copyDetails() const;
 
+    // With KeepVersions: the old target of an update is kept first; false (red line,
+    // counted as failed) when it cannot be, and then the target is not replaced.
+    bool keepOldVersion(const QByteArray &target, int action, QByteArray &kept);
+    void versionKept(const QByteArray &target, const QByteArray &kept);
+
     RunContext &m_ctx;
     FileSystem &m_fs;
     EntryLines m_lines;
+    QByteArray m_targetRoot; // of this pass
     std::optional<ItemFilter> m_filter; // only during a normal pass
     std::unique_ptr<Lookahead> m_lookahead; // only during a normal pass, with workers
     // The source root's look, where its files may be copied ahead; index by path.

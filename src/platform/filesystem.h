@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <limits>
@@ -136,6 +137,10 @@ public:
     // Renames or moves an entry within one file system, never replacing what stands
     // at `to` (EEXIST); across file systems EXDEV. A folder keeps its content.
     virtual bool renameEntry(const QByteArray &from, const QByteArray &to) = 0;
+    // A second name `to` for the file or link at `from` (a hard link, the link itself
+    // when `from` is one), never replacing (EEXIST); across file systems EXDEV, where
+    // the file system has no hard links EPERM or EOPNOTSUPP.
+    virtual bool linkEntry(const QByteArray &from, const QByteArray &to) { (void)from; (void)to; return fail(EOPNOTSUPP); }
 
     // What a copy gets besides its data.
     struct CopyDetails
@@ -159,7 +164,17 @@ public:
         // When not null: gets what the source told (as passed to fromSource), kind
         // None when the copy failed before it could look.
         Info *sourceSeen = nullptr;
+        // Before the copy takes its name: its data written out to the device, dropped
+        // from the page cache, read back and compared with a checksum taken while the
+        // source was read; a difference fails the copy with VerifyFailed. No reflink
+        // then (it would write nothing to compare).
+        bool verify = false;
+        // Tests only: sees (and may change) each piece read back before it is summed.
+        std::function<void(char *data, qint64 size)> readBackSeam;
     };
+
+    // The error of a verified copy whose read-back differs from the source.
+    static constexpr int VerifyFailed = EBADMSG;
 
     // Copies one file (or recreates one link) to `target`, replacing an existing
     // non-folder entry there. The data go into a hidden temporary file beside the

@@ -24,7 +24,9 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
+#include <xxhash.h>
 
 namespace {
 
@@ -685,6 +687,14 @@ bool LocalFileSystem::renameEntry(const QByteArray &from, const QByteArray &to)
     return fail(errno);
 }
 
+bool LocalFileSystem::linkEntry(const QByteArray &from, const QByteArray &to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return fail(ENOENT);
+    // Flags 0: a link at `from` gets the second name itself, it is not followed.
+    return ::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0 ? succeed() : fail(errno);
+}
+
 bool LocalFileSystem::copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
                                const qint32 *cancel, const CopyDetails &details)
 {
@@ -746,6 +756,8 @@ int openSourceForCopy(int folder, const char *name, const QByteArray &path, cons
     }
     own.attributes = details.attributes;
     own.lastWriteTime = details.lastWriteTime;
+    own.verify = details.verify;
+    own.readBackSeam = details.readBackSeam;
     if (details.fromSource)
         details.fromSource(seen, own);
     if (details.sourceSeen)
@@ -775,7 +787,8 @@ UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &sou
                               mode);
     if (error)
         return {};
-    Fd out(::openat(targetFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode | S_IWUSR));
+    // Read back when verified: opened for reading too.
+    Fd out(::openat(targetFolder, ".", O_TMPFILE | (own.verify ? O_RDWR : O_WRONLY) | O_CLOEXEC, mode | S_IWUSR));
     if (out.get() < 0) {
         error = errno;
         return {};
@@ -819,6 +832,8 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     // Owner-writable until the end: A and S can only be written then (Linux refuses a
     // non-root owner user xattrs on a file without write permission).
     const mode_t createMode = mode | S_IWUSR;
+    // A verified copy is read back through its own descriptor.
+    const int writeAccess = own.verify ? O_RDWR : O_WRONLY;
 
     // First an unnamed file in the target's folder (O_TMPFILE), linked under the
     // target's name once it is complete: no name ever shows a half-written file, and
@@ -829,7 +844,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     // without unnamed files (FAT, network) take the named temporary file throughout.
     if (!m_noUnnamedLink) {
         const QByteArray folder = inFolderHandle ? QByteArray(".") : FileSystem::parentPath(target);
-        Fd out(::openat(to.folder, folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+        Fd out(::openat(to.folder, folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | writeAccess | O_CLOEXEC,
                         createMode));
         if (out.get() >= 0) {
             if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, m_noReflink))
@@ -861,7 +876,7 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     Fd out;
     for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
         temp = tempBeside(inFolderHandle, target);
-        out.reset(::openat(to.folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode));
+        out.reset(::openat(to.folder, temp.constData(), writeAccess | O_CREAT | O_EXCL | O_CLOEXEC, createMode));
         if (out.get() < 0 && errno != EEXIST)
             return errno;
     }
@@ -889,7 +904,7 @@ int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned m
     if (!error) {
         const QPair<quint64, quint64> devices(st.st_dev, ost.st_dev);
         bool cloned = false;
-        if (!noReflink.contains(devices)) {
+        if (!details.verify && !noReflink.contains(devices)) {
             if (::ioctl(out, FICLONE, in) == 0) {
                 cloned = true;
                 if (progress)
@@ -907,8 +922,19 @@ int LocalFileSystem::fillCopy(int in, int out, const struct stat &st, unsigned m
         if (!cloned && !sparse && st.st_size >= CopyChunk
             && ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 && isDiskFull(errno))
             error = errno;
-        if (!cloned && !error)
+        if (!cloned && !error && !details.verify)
             error = copyData(in, out, st.st_size, sparse, progress, cancel);
+        if (details.verify && !error) {
+            XXH3_state_t *hash = XXH3_createState();
+            if (!hash)
+                return ENOMEM;
+            XXH3_64bits_reset(hash);
+            error = copyData(in, out, st.st_size, sparse, progress, cancel, hash);
+            const quint64 expected = XXH3_64bits_digest(hash);
+            XXH3_freeState(hash);
+            if (!error)
+                error = verifyCopy(out, st.st_size, expected, details, cancel);
+        }
     }
     // Mode, attributes and time on the open file, before it has the target's name:
     // set by path afterwards, a target swapped for a link meanwhile would pass them
@@ -991,10 +1017,54 @@ int LocalFileSystem::renameTemporary(int folder, const QByteArray &temp, const c
     return ::renameat(folder, temp.constData(), folder, name) == 0 ? 0 : errno;
 }
 
-int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
-                              const qint32 *cancel)
+int LocalFileSystem::verifyCopy(int out, qint64 size, quint64 expected, const CopyDetails &details,
+                                const qint32 *cancel)
 {
-    bool useRange = true;
+    // On the device, not in the cache: what is read back then comes from the medium
+    // (a stick that lies about its size, failing blocks).
+    if (::fdatasync(out) != 0)
+        return errno;
+    ::posix_fadvise(out, 0, 0, POSIX_FADV_DONTNEED);
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> hash(XXH3_createState(), &XXH3_freeState);
+    if (!hash)
+        return ENOMEM;
+    XXH3_64bits_reset(hash.get());
+    std::vector<char> buffer(static_cast<size_t>(CopyChunk));
+    qint64 offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(out, buffer.data(), buffer.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        if (details.readBackSeam)
+            details.readBackSeam(buffer.data(), n);
+        XXH3_64bits_update(hash.get(), buffer.data(), size_t(n));
+        offset += n;
+        if (isCancelled(cancel))
+            return ECANCELED;
+    }
+    return offset == size && XXH3_64bits_digest(hash.get()) == expected ? 0 : VerifyFailed;
+}
+
+int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
+                              const qint32 *cancel, void *hashState)
+{
+    auto *hash = static_cast<XXH3_state_t *>(hashState);
+    // The checksum needs the bytes themselves: read and written here, not by the kernel.
+    bool useRange = !hash;
+    // Holes read back as zeros, so they are summed as such.
+    const auto hashZeros = [hash](qint64 length) {
+        static const char zeros[65536] = {};
+        while (hash && length > 0) {
+            const qint64 n = std::min<qint64>(length, qint64(sizeof zeros));
+            XXH3_64bits_update(hash, zeros, size_t(n));
+            length -= n;
+        }
+    };
     std::vector<char> buffer;
     qint64 chunk = CopyChunk; // grows and shrinks with the speed (copy_file_range only)
     qint64 reported = -1;     // the position last reported to progress
@@ -1039,6 +1109,8 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const 
                 }
                 if (const int e = writeAllAt(out, buffer.data(), n, outOffset))
                     return e;
+                if (hash)
+                    XXH3_64bits_update(hash, buffer.data(), size_t(n));
                 inOffset += n;
                 outOffset += n;
             }
@@ -1065,8 +1137,10 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const 
         while (position < total) {
             const off_t data = ::lseek(in, position, SEEK_DATA);
             if (data < 0) {
-                if (errno == ENXIO)
+                if (errno == ENXIO) {
+                    hashZeros(total - position);
                     break; // a hole up to the end
+                }
                 // No SEEK_DATA here: everything, the plain way.
                 if (const int e = copyRange(position, total))
                     return e;
@@ -1075,6 +1149,7 @@ int LocalFileSystem::copyData(int in, int out, qint64 total, bool sparse, const 
             off_t hole = ::lseek(in, data, SEEK_HOLE);
             if (hole < 0 || hole > total)
                 hole = total;
+            hashZeros(qint64(data) - position);
             if (const int e = copyRange(data, hole))
                 return e;
             position = hole;

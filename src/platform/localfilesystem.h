@@ -23,6 +23,7 @@ public:
     bool createFolders(const QByteArray &path) override;
     bool createFolder(const QByteArray &path) override;
     bool renameEntry(const QByteArray &from, const QByteArray &to) override;
+    bool linkEntry(const QByteArray &from, const QByteArray &to) override;
     // New files are written unnamed (O_TMPFILE) and linked under their name when
     // complete (default); off, every copy writes a named temporary file, as on file
     // systems without unnamed files.
@@ -109,8 +110,12 @@ private:
                     const CopyProgress &progress, const qint32 *cancel);
     int copyLink(const QByteArray &source, const QByteArray &target, struct timespec time,
                  const CopyProgress &progress, const qint32 *cancel, bool noReplace);
+    // `hash` (may be null): an XXH3 state that gets every byte copied, holes as zeros.
     static int copyData(int in, int out, qint64 total, bool sparse, const CopyProgress &progress,
-                        const qint32 *cancel);
+                        const qint32 *cancel, void *hash = nullptr);
+    // Writes `out` to its device, drops it from the cache, reads it back and compares
+    // with `expected` (XXH3 of the source's bytes); VerifyFailed when they differ.
+    static int verifyCopy(int out, qint64 size, quint64 expected, const CopyDetails &details, const qint32 *cancel);
     // Data, attributes, mode and time of the copy into the open file `out`.
     // `noReflink`: device pairs where a reflink failed for want of support (grows).
     static int fillCopy(int in, int out, const struct stat &st, unsigned mode, const CopyDetails &details,

@@ -161,3 +161,28 @@ void EntryLines::folderPassedOver(const QByteArray &folder, const QString &reaso
     write(ProtocolColour::Red, errorPrefix() + QString(13, QLatin1Char(' ')), ProtocolFormat::folderPath(folder),
           reasonSuffix(reason), true);
 }
+
+void EntryLines::versionKept(const QByteArray &item, bool folder, const QByteArray &runFolder)
+{
+    const QString in = QLatin1String("  ") + inWord() + QLatin1String("  ");
+    write(ProtocolColour::Blue, okPrefix() + actionWord(KeepAction),
+          folder ? ProtocolFormat::folderPath(item) : ProtocolFormat::path(item),
+          in + ProtocolFormat::folderPath(runFolder), true);
+}
+
+void EntryLines::versionFailed(const QByteArray &item, bool folder, const QString &reason)
+{
+    write(ProtocolColour::Red, errorPrefix() + actionWord(KeepAction),
+          folder ? ProtocolFormat::folderPath(item) : ProtocolFormat::path(item), reasonSuffix(reason), true);
+}
+
+void EntryLines::versionsPruned(const QByteArray &runFolder)
+{
+    write(ProtocolColour::Blue, MessageTable::format(1176, {ProtocolFormat::folderPath(runFolder)}), {}, {}, false);
+}
+
+void EntryLines::versionsPruneFailed(const QByteArray &runFolder, const QString &reason)
+{
+    write(ProtocolColour::Red,
+          MessageTable::format(1182, {ProtocolFormat::folderPath(runFolder), reason.trimmed()}), {}, {}, false);
+}

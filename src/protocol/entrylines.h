@@ -23,6 +23,7 @@ public:
     static constexpr int UpdateAction = 1025; // "Aktualisiere "
     static constexpr int DeleteAction = 1059; // "Lösche       "
     static constexpr int ConflictAction = 1192; // "Konflikt     "
+    static constexpr int KeepAction = 1170;   // "Behalte      "
 
     EntryLines(Protocol &protocol, ProtocolSwitch protocolSwitch);
 
@@ -48,6 +49,14 @@ public:
     void folderDeleteTest(const QByteArray &folder);
     void folderDeleted(const QByteArray &folder);
     void folderDeleteFailed(const QByteArray &folder, const QString &reason = {});
+
+    // An old target item kept in the run folder of the versions folder (blue), or
+    // not kept (red, with the reason): then it was neither replaced nor deleted.
+    void versionKept(const QByteArray &item, bool folder, const QByteArray &runFolder);
+    void versionFailed(const QByteArray &item, bool folder, const QString &reason);
+    // A run folder removed by the limits (blue), or not (red).
+    void versionsPruned(const QByteArray &runFolder);
+    void versionsPruneFailed(const QByteArray &runFolder, const QString &reason);
 
     // An entry that is neither file, folder nor link (fifo, socket, device), passed
     // over: "Fehler bei: ", 13 blanks in place of an action word, the path, " (reason)".

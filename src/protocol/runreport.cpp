@@ -97,6 +97,20 @@ void RunReport::writeHeader(const SyncOptions &o, const RunState &state, bool dr
     writeOnOff(two, C::cbDelete, o.Delete);
     if (o.Delete)
         writeOnOff(QStringLiteral("    "), C::cbPaperbin, o.RecycleBin);
+    // The newer options only when on, so the header of a run without them stays as it was.
+    if (o.effectiveDeleteToVersions())
+        m_protocol.add(QStringLiteral("    ") + msg(1181) + msg(1036)); // "Gelöschtes in Versionen = an"
+    if (o.KeepVersions) {
+        m_protocol.add(two + msg(1177) + msg(1036)); // "Alte Versionen behalten = an"
+        if (!o.VersionsFolder.trimmed().isEmpty())
+            m_protocol.add(QStringLiteral("    ") + MessageTable::format(1179, {o.VersionsFolder.trimmed()}));
+        if (o.VersionsDays > 0 || o.VersionsRuns > 0)
+            m_protocol.add(QStringLiteral("    ")
+                           + MessageTable::format(1180, {QString::number(o.VersionsDays),
+                                                         QString::number(o.VersionsRuns)}));
+    }
+    if (o.VerifyCopies)
+        m_protocol.add(two + msg(1178) + msg(1036)); // "Kopien prüfen = an"
 
     m_protocol.add(msg(1063)); // "Dateioptionen:"
     writeOnOff(two, C::cbFiles, o.Files);
@@ -257,6 +271,10 @@ void RunReport::writeSummary(const SyncOptions &o, const RunStatistics &s, const
         m_protocol.add(bytes(s.BytesCopied) + msg(1052)); // " Bytes kopiert."
         if (o.Delete || s.deletionTotal() > 0)
             m_protocol.add(bytes(s.BytesDeleted) + msg(1076)); // " Bytes gelöscht."
+        if (o.KeepVersions) {
+            colour(ProtocolColour::Blue);
+            m_protocol.add(count(s.VersionsKept) + msg(1171)); // " alte Versionen behalten"
+        }
     }
 
     if (state.RunMode != RunState::Idle && s.actionTotal() == 0) {

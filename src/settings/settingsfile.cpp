@@ -107,6 +107,21 @@ public:
         return true;
     }
 
+    // A limit: 0 (none) when absent; a negative one counts as none.
+    bool count(QByteArrayView name, int &field) const
+    {
+        field = 0;
+        const int element = m_doc.child(m_set, name);
+        if (element == None)
+            return true;
+        const QByteArray text = m_doc.text(element);
+        if (const std::optional<qint32> value = LenientXmlDocument::toInteger(text)) {
+            field = qMax(0, *value);
+            return true;
+        }
+        return isLongInteger(text);
+    }
+
     // Any integer is read; one that is none of the three states is grey, as the
     // filter takes it (also one beyond 32 bits). Only text that is no number fails.
     bool triState(QByteArrayView name, int &field) const
@@ -191,6 +206,19 @@ QByteArray SettingsFile::settingsBytes(const QByteArray &synDrive) const
     // Written only when on, so that a file without it keeps its exact bytes.
     if (o.TwoWayMemory)
         w.addLeaf("TwoWayMemory", flag(true));
+    // Newer options only when they differ from their defaults: a file without them
+    // keeps its bytes, and older builds pass over what they do not know.
+    const SyncOptions defaults;
+    if (o.KeepVersions != defaults.KeepVersions)
+        w.addLeaf("KeepVersions", flag(o.KeepVersions));
+    if (o.VersionsFolder != defaults.VersionsFolder)
+        w.addLeaf("VersionsFolder", textBytes(o.VersionsFolder));
+    if (o.VersionsDays != defaults.VersionsDays)
+        w.addLeaf("VersionsDays", QByteArray::number(o.VersionsDays));
+    if (o.VersionsRuns != defaults.VersionsRuns)
+        w.addLeaf("VersionsRuns", QByteArray::number(o.VersionsRuns));
+    if (o.VerifyCopies != defaults.VerifyCopies)
+        w.addLeaf("VerifyCopies", flag(o.VerifyCopies));
     w.closeElement();
     w.closeElement();
     return w.bytes();
@@ -367,7 +395,12 @@ bool SettingsFile::readOptions(const LenientXmlDocument &doc, int set, bool batc
         && r.boolean("AttrFoAll", o.AttrFoAll, false)
         && r.boolean("Overwrite", o.Overwrite, true)
         && r.boolean("CreateFolders", o.CreateFolders, true)
-        && r.boolean("TwoWayMemory", o.TwoWayMemory, false);
+        && r.boolean("TwoWayMemory", o.TwoWayMemory, false)
+        && r.boolean("KeepVersions", o.KeepVersions, false)
+        && r.text("VersionsFolder", o.VersionsFolder)
+        && r.count("VersionsDays", o.VersionsDays)
+        && r.count("VersionsRuns", o.VersionsRuns)
+        && r.boolean("VerifyCopies", o.VerifyCopies, false);
 }
 
 // Only absolute paths count: a relative one would depend on the current folder; nor

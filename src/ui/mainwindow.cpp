@@ -29,6 +29,7 @@
 #include "updateprompts.h"
 #include "vxedit.h"
 #include "vxstatusbar.h"
+#include "versionsdialog.h"
 #include "windowplacement.h"
 
 #include <QAction>
@@ -493,6 +494,7 @@ QWidget *MainWindow::createSyncPage()
     page->setAccessibleName(u"Synchronisation"_s);
     m_panel = new OptionsPanel(page);
     m_panel->setObjectName(u"Panel5"_s);
+    connect(m_panel, &OptionsPanel::versionsRequested, this, &MainWindow::BtnVersionsClick);
 
     m_paneSplitter = new CentringSplitter(Qt::Horizontal, page);
     m_paneSplitter->setObjectName(u"PTSplitter1"_s);
@@ -1230,6 +1232,15 @@ void MainWindow::BtnAboutClick()
 {
     AboutForm about(this);
     about.exec();
+}
+
+void MainWindow::BtnVersionsClick()
+{
+    VersionsDialog dialog(m_fs, selectedFolder(Side::Left), selectedFolder(Side::Right),
+                          {m_options.VersionsFolder, m_options.VersionsDays, m_options.VersionsRuns}, this);
+    dialog.exec();
+    const VersionsDialog::Settings chosen = dialog.settings();
+    m_panel->setVersionSettings(chosen.folder, chosen.days, chosen.runs);
 }
 
 void MainWindow::TBXItem1Click()

@@ -133,6 +133,8 @@ public:
     void BtnExitClick();
     void BtnTBDefaultClick();
     void BtnAboutClick();
+    // "Versionen..." of the options panel: the versions dialog for the two folders.
+    void BtnVersionsClick();
     // The update check: interactive from the toolbar and its menu, automatic at start.
     void BtnUpdateClick(bool interactive);
     // The sound dialog.

@@ -159,9 +159,44 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         u"wenn KEINE Dateien oder Ordner gelöscht wurden."_s,
         QRect(580, 23, 64, 19), false);
     setColours(m_cbStopAfterDelEver, QPalette::WindowText, Green, Lime);
-    // Deletions of runs in both directions: beside the delete options it never needs.
+    // Deletions of runs in both directions: in the first row, after the versions button
+    // (the delete row holds the versions' choices).
     m_cbTwoWayMemory = addCheckBox("cbTwoWayMemory", MessageTable::text(1190), MessageTable::text(1191),
-                                   QRect(660, 23, 230, 19), false);
+                                   QRect(900, 5, 230, 19), false);
+
+    // The safety net: verified copies beside the file options; the versions dialog in
+    // the first row, old versions and where deleted items go at the end of the delete
+    // row, each after the control before it.
+    m_cbVerifyCopies = addCheckBox(
+        "cbVerifyCopies", MessageTable::text(1178),
+        u"Jede kopierte Datei wird vor dem Umbenennen auf ihren endgültigen Namen\n"
+        u"auf den Zieldatenträger geschrieben, aus dem Zwischenspeicher entfernt,\n"
+        u"zurückgelesen und mit einer Prüfsumme der Quelle verglichen.\n"
+        u"Weicht sie ab (z.B. ein USB-Stick, der mehr Platz vorgibt, als er hat,\n"
+        u"oder ein defekter Datenträger), bleibt die alte Zieldatei erhalten\n"
+        u"und die Datei wird als Fehler gemeldet.\n"
+        u"Kostet Zeit: jede Datei wird einmal mehr gelesen."_s,
+        QRect(270, 51, 110, 17), false);
+    m_btnVersions = new QToolButton(this);
+    m_btnVersions->setText(u"Versionen..."_s);
+    m_btnVersions->setAccessibleName(u"Versionen"_s);
+    m_btnVersions->setToolTip(
+        u"Öffnet die Liste der behaltenen alten Versionen: Läufe mit Datum,\n"
+        u"Anzahl der Dateien und Größe, ihr Inhalt, Wiederherstellen.\n"
+        u"Dort werden auch der Versionsordner und die Aufbewahrungsgrenzen eingestellt."_s);
+    addControl(m_btnVersions, "BtnVersions", QRect(815, 4, 75, 19));
+    m_cbKeepVersions = addCheckBox(
+        "cbKeepVersions", MessageTable::text(1177), QString(), QRect(655, 23, 170, 19), false);
+    setColours(m_cbKeepVersions, QPalette::WindowText, Blue, Blue);
+    m_cbDeleteVersions = addCheckBox(
+        "cbDeleteVersions", u"in Versionen"_s,
+        u"Mit \"Auch löschen!\" werden die gelöschten Dateien und Ordner nicht in den\n"
+        u"Papierkorb, sondern in den Versionsordner dieses Laufes verschoben\n"
+        u"und können von dort wiederhergestellt werden.\n\n"
+        u"Wie \"aber in Papierkorb\" wird diese Option nicht gespeichert."_s,
+        QRect(830, 23, 100, 19), false);
+    setColours(m_cbDeleteVersions, QPalette::WindowText, Blue, Blue);
+    updateVersionsHint();
 
     // File and folder options.
     m_bevel2 = new QFrame(this);
@@ -296,8 +331,10 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         for (TriStateCheckBox *box : boxes)
             connect(box, &QCheckBox::clicked, this, &OptionsPanel::cbXXXClick);
     connect(m_cbAttributes, &QCheckBox::clicked, this, &OptionsPanel::cbAttributesClick);
-    for (QCheckBox *box : {m_cbDelete, m_cbPaperbin, m_cbOneHour})
+    for (QCheckBox *box : {m_cbDelete, m_cbPaperbin, m_cbOneHour, m_cbDeleteVersions})
         connect(box, &QCheckBox::clicked, this, &OptionsPanel::cbDeleteClick);
+    connect(m_cbKeepVersions, &QCheckBox::clicked, this, &OptionsPanel::cbDeleteClick);
+    connect(m_btnVersions, &QToolButton::clicked, this, &OptionsPanel::versionsRequested);
     connect(m_cbStopAfterDel, &QCheckBox::clicked, this, &OptionsPanel::cbStopAfterDelClick);
     connect(m_speedButton1, &QToolButton::clicked, this, [this] { greyAll(m_fileAttr); });
     connect(m_speedButton2, &QToolButton::clicked, this, [this] { greyAll(m_folderAttr); });
@@ -423,7 +460,7 @@ void OptionsPanel::applyFonts()
 
     m_vxLabel1->setFont(title);
     for (QWidget *box : {m_cbOneHour, m_cbDelete, m_cbPaperbin, m_cbStopAfterDel,
-                         m_cbStopAfterDelEver, m_cbFiles, m_cbOverwrite, m_cbFolders,
+                         m_cbStopAfterDelEver, m_cbKeepVersions, m_cbDeleteVersions, m_cbVerifyCopies, m_cbFiles, m_cbOverwrite, m_cbFolders,
                          m_cbFolderCreate})
         box->setFont(bold);
     for (QToolButton *button : {m_btnUpDown, m_speedButton1, m_speedButton2})
@@ -459,10 +496,13 @@ void OptionsPanel::fitControls()
     // The narrowest panel where the right-hand controls, which follow the width, still
     // keep clear of the fixed ones (a toolbar docked at the side leaves less room).
     const auto right = [](const QWidget *control) { return control->x() + control->width(); };
-    const int topRow = right(m_cbOneHour) + 5 + m_label1->width() + 5 + m_btnUpDown->width() + 5;
-    const int leftHalf = qMax(right(m_cbOverwrite), right(m_cbAllFiAttr)) + 5;
+    const int topRow = right(m_cbOneHour) + 8 + m_btnVersions->width() + 10 + m_cbTwoWayMemory->width() + 5
+        + m_label1->width() + 5 + m_btnUpDown->width() + 5;
+    const int deleteRow = right(m_cbStopAfterDelEver) + 10 + m_cbKeepVersions->width() + 5
+        + m_cbDeleteVersions->width() + 5;
+    const int leftHalf = std::max({right(m_cbOverwrite), right(m_cbVerifyCopies), right(m_cbAllFiAttr)}) + 5;
     const int rightHalf = qMax(130 + m_cbFolderCreate->width(), 275 + m_cbAllFoAttr->width()) + 5;
-    setMinimumWidth(std::max({topRow, right(m_cbTwoWayMemory) + 5, 2 * leftHalf, 2 * rightHalf}));
+    setMinimumWidth(std::max({topRow, deleteRow, 2 * leftHalf, 2 * rightHalf}));
     layoutForWidth(width());
 }
 
@@ -494,6 +534,11 @@ void OptionsPanel::layoutForWidth(int width)
 
     setLeft(m_btnUpDown, w - m_btnUpDown->width() - 5);
     setLeft(m_label1, m_btnUpDown->x() - m_label1->width() - 5);
+    const auto after = [](const QWidget *control, int gap) { return control->x() + control->width() + gap; };
+    setLeft(m_btnVersions, after(m_cbOneHour, 8));
+    setLeft(m_cbTwoWayMemory, after(m_btnVersions, 10));
+    setLeft(m_cbKeepVersions, after(m_cbStopAfterDelEver, 10));
+    setLeft(m_cbDeleteVersions, after(m_cbKeepVersions, 5));
     setLeft(m_bevel1, h);
     setWidth(m_bevel2, w - 2 * m_bevel2->x());
     setLeft(m_filterAll[0], h - m_filterAll[0]->width() - 5);
@@ -581,6 +626,8 @@ OptionsPanel::SyncButtons OptionsPanel::runEnablingRules(bool leftHasSelection,
         box->setEnabled(folders);
     m_cbAllFiAttr->setEnabled(files && !allGrey(m_fileAttr));
     m_cbAllFoAttr->setEnabled(folders && !allGrey(m_folderAttr));
+    m_cbVerifyCopies->setEnabled(files);
+    updateDeleteEnabling();
     return buttons;
 }
 
@@ -599,7 +646,8 @@ void OptionsPanel::cbAttributesClick()
 // boxes stay as the user set them.
 void OptionsPanel::cbDeleteClick()
 {
-    if (m_cbDelete->isChecked() && !m_cbPaperbin->isChecked() && m_deleteWarning)
+    const bool toVersions = m_cbKeepVersions->isChecked() && m_cbDeleteVersions->isChecked();
+    if (m_cbDelete->isChecked() && !m_cbPaperbin->isChecked() && !toVersions && m_deleteWarning)
         m_deleteWarning(MessageTable::text(1058));
     updateDeleteEnabling();
 }
@@ -612,9 +660,41 @@ void OptionsPanel::cbStopAfterDelClick()
 void OptionsPanel::updateDeleteEnabling()
 {
     const bool deleting = m_cbDelete->isChecked();
-    m_cbPaperbin->setEnabled(deleting);
+    // Versions are kept of what an update replaces and, by choice, of what is deleted.
+    m_cbKeepVersions->setEnabled(deleting || m_cbOverwrite->isChecked());
+    m_cbDeleteVersions->setEnabled(deleting && m_cbKeepVersions->isChecked());
+    const bool toVersions = m_cbDeleteVersions->isEnabled() && m_cbDeleteVersions->isChecked();
+    m_cbPaperbin->setEnabled(deleting && !toVersions);
     m_cbStopAfterDel->setEnabled(deleting);
     m_cbStopAfterDelEver->setEnabled(deleting && m_cbStopAfterDel->isChecked());
+}
+
+void OptionsPanel::setVersionSettings(const QString &folder, int days, int runs)
+{
+    m_versionsFolder = folder.trimmed();
+    m_versionsDays = qMax(0, days);
+    m_versionsRuns = qMax(0, runs);
+    updateVersionsHint();
+    changed();
+}
+
+// The hint says where the versions go and how long they stay.
+void OptionsPanel::updateVersionsHint()
+{
+    const QString folder = m_versionsFolder.isEmpty()
+        ? u"\".Ordovix-Versionen\" im jeweiligen Zielordner"_s
+        : u"\"%1\""_s.arg(m_versionsFolder);
+    const auto limit = [](int n, const QString &unit) {
+        return n > 0 ? u"%1 %2"_s.arg(n).arg(unit) : unit + u" unbegrenzt"_s;
+    };
+    m_cbKeepVersions->setToolTip(
+        u"Jede Zieldatei, die ersetzt wird, wird vorher in einen Versionsordner verschoben\n"
+        u"(ein Unterordner je Lauf, benannt nach seiner Startzeit), ebenso Gelöschtes,\n"
+        u"wenn dafür \"in Versionen\" gewählt ist. Kann eine Datei nicht behalten werden,\n"
+        u"wird sie auch nicht ersetzt oder gelöscht.\n\n"
+        u"Versionsordner: %1\nAufbewahren: %2, %3\n"
+        u"(einzustellen unter \"Versionen...\")"_s.arg(folder, limit(m_versionsDays, u"Tage"_s),
+                                                       limit(m_versionsRuns, u"Läufe"_s)));
 }
 
 // The embedded box follows the text; its change raises the box's click, so the rules run.
@@ -656,6 +736,12 @@ void OptionsPanel::fillOptions(SyncOptions &options) const
     options.StopAfterDel = m_cbStopAfterDel->isChecked();
     options.StopAfterDelEver = m_cbStopAfterDelEver->isChecked();
     options.TwoWayMemory = m_cbTwoWayMemory->isChecked();
+    options.KeepVersions = m_cbKeepVersions->isChecked();
+    options.DeleteToVersions = m_cbDeleteVersions->isChecked();
+    options.VersionsFolder = m_versionsFolder;
+    options.VersionsDays = m_versionsDays;
+    options.VersionsRuns = m_versionsRuns;
+    options.VerifyCopies = m_cbVerifyCopies->isChecked();
     options.AttrFiA = m_fileAttr[0]->optionValue();
     options.AttrFiR = m_fileAttr[1]->optionValue();
     options.AttrFiH = m_fileAttr[2]->optionValue();
@@ -700,6 +786,13 @@ void OptionsPanel::setOptions(const SyncOptions &options)
     m_cbStopAfterDel->setChecked(options.StopAfterDel);
     m_cbStopAfterDelEver->setChecked(options.StopAfterDelEver);
     m_cbTwoWayMemory->setChecked(options.TwoWayMemory);
+    m_cbKeepVersions->setChecked(options.KeepVersions);
+    m_cbDeleteVersions->setChecked(options.DeleteToVersions);
+    m_versionsFolder = options.VersionsFolder;
+    m_versionsDays = options.VersionsDays;
+    m_versionsRuns = options.VersionsRuns;
+    updateVersionsHint();
+    m_cbVerifyCopies->setChecked(options.VerifyCopies);
     const std::array<int, 5> fileAttr = {options.AttrFiA, options.AttrFiR, options.AttrFiH,
                                          options.AttrFiS, options.AttrFiC};
     const std::array<int, 5> folderAttr = {options.AttrFoA, options.AttrFoR, options.AttrFoH,

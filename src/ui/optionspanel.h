@@ -57,6 +57,10 @@ public:
     // Lays out the controls for the panel's width (also on every resize).
     void layoutForWidth(int width);
 
+    // The versions folder and its limits, which the versions dialog edits (they have
+    // no control of their own in the panel); raises optionsChanged.
+    void setVersionSettings(const QString &folder, int days, int runs);
+
     // A control by its object name (nullptr when there is none).
     QWidget *control(const QString &name) const;
 
@@ -67,6 +71,8 @@ Q_SIGNALS:
     // filter boxes' embedded check boxes): the window re-runs runEnablingRules.
     void enablingRulesNeeded();
     void foldedChanged(bool folded);
+    // "Versionen..." was pressed: the window opens the versions dialog.
+    void versionsRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -89,6 +95,7 @@ private:
     void applyFolding();
     bool filesOrOverwrite() const;
     void updateDeleteEnabling();
+    void updateVersionsHint();
 
     // Handlers of the controls.
     void cbXXXClick();
@@ -117,6 +124,13 @@ private:
     QCheckBox *m_cbStopAfterDel = nullptr;
     QCheckBox *m_cbStopAfterDelEver = nullptr;
     QCheckBox *m_cbTwoWayMemory = nullptr;
+    QCheckBox *m_cbVerifyCopies = nullptr;
+    QToolButton *m_btnVersions = nullptr;
+    QCheckBox *m_cbKeepVersions = nullptr;
+    QCheckBox *m_cbDeleteVersions = nullptr;
+    QString m_versionsFolder;
+    int m_versionsDays = 0;
+    int m_versionsRuns = 0;
     QFrame *m_bevel1 = nullptr;
     QFrame *m_bevel2 = nullptr;
     QCheckBox *m_cbFiles = nullptr;

@@ -224,6 +224,7 @@ private Q_SLOTS:
     void goldenFile();
     void twoWayMemoryElement();
     void synDriveIsTheMountPointOfTheSavedFile();
+    void newerOptionsOnlyWhenSet();
     void saveReplacesAtomically();
     void saveFailureChangesNothing_data();
     void saveFailureChangesNothing();
@@ -360,6 +361,55 @@ void TestSettingsFile::twoWayMemoryElement()
     QVERIFY(!readAll(fileName).contains("TwoWayMemory"));
     QVERIFY(SettingsFile(reader, m_fs).LoadSettingsFile(fileName, false, true, false));
     QVERIFY(!reader.options().TwoWayMemory);
+}
+
+void TestSettingsFile::newerOptionsOnlyWhenSet()
+{
+    // A file without them keeps its exact bytes through load and save.
+    const QByteArray golden = readAll(QFINDTESTDATA("golden.syn"));
+    const QString fileName = path(u"Sicherung.syn"_s);
+    QVERIFY(writeAll(fileName, golden));
+    MemorySettingsTarget target;
+    SyncOptions before;
+    before.KeepVersions = true; // what the window had: the file's absence resets it
+    before.VersionsDays = 9;
+    target.setOptions(before);
+    m_fs.fixedMount = "/media/stick";
+    SettingsFile settings(target, m_fs);
+    settings.LoadSettingsFile(fileName, false, true, false);
+    QCOMPARE(target.options().KeepVersions, false);
+    QCOMPARE(target.options().VersionsDays, 0);
+    target.setLeftFolder("/home/j\xC3\xBCrgen/Dokumente");
+    target.setRightFolder("/media/stick/Sicherung");
+    QVERIFY(settings.SaveSettingsFile(fileName));
+    QCOMPARE(readAll(fileName), golden);
+
+    // Set ones follow the known elements, each only when it differs from its default.
+    SyncOptions o = target.options();
+    o.KeepVersions = true;
+    o.VersionsFolder = u"/mnt/b\u00fcro & <alt>"_s;
+    o.VersionsRuns = 12;
+    o.VerifyCopies = true;
+    o.DeleteToVersions = true; // never stored
+    target.setOptions(o);
+    QVERIFY(settings.SaveSettingsFile(fileName));
+    QByteArray expected = golden;
+    expected.replace("  </Set_0>\r\n",
+                     "    <KeepVersions>1</KeepVersions>\r\n"
+                     "    <VersionsFolder>/mnt/b\xC3\xBCro &amp; &lt;alt&gt;</VersionsFolder>\r\n"
+                     "    <VersionsRuns>12</VersionsRuns>\r\n"
+                     "    <VerifyCopies>1</VerifyCopies>\r\n"
+                     "  </Set_0>\r\n");
+    QCOMPARE(readAll(fileName), expected);
+
+    MemorySettingsTarget again;
+    SettingsFile(again, m_fs).LoadSettingsFile(fileName, false, true, false);
+    QCOMPARE(again.options().KeepVersions, true);
+    QCOMPARE(again.options().VersionsFolder, o.VersionsFolder);
+    QCOMPARE(again.options().VersionsDays, 0);
+    QCOMPARE(again.options().VersionsRuns, 12);
+    QCOMPARE(again.options().VerifyCopies, true);
+    QCOMPARE(again.options().DeleteToVersions, false);
 }
 
 void TestSettingsFile::synDriveIsTheMountPointOfTheSavedFile()

@@ -104,6 +104,7 @@ private Q_SLOTS:
 
     void optionBoxesEnable_data();
     void optionBoxesEnable();
+    void safetyNetControls();
     void selectedNeedsSourceSelection_data();
     void selectedNeedsSourceSelection();
     void attributesEnableResetArchive();
@@ -305,10 +306,10 @@ void TestOptionsPanel::captionsFitTheirRows()
     auto c = [&h](const char *name) { return h.get(QString::fromLatin1(name)); };
     const QList<QList<QWidget *>> rows = {
         {c("VxLabel1"), c("cbSelected"), c("cbAttributes"), c("cbResetArchive"), c("cbOneHour"),
-         c("Label1"), c("BtnUpDown")},
+         c("BtnVersions"), c("cbTwoWayMemory"), c("Label1"), c("BtnUpDown")},
         {c("VxLabel1"), c("cbDelete"), c("cbPaperbin"), c("cbStopAfterDel"),
-         c("cbStopAfterDelEver"), c("cbTwoWayMemory")},
-        {c("cbFiles"), c("cbOverwrite"), c("Bevel1"), c("cbFolders"), c("cbFolderCreate")},
+         c("cbStopAfterDelEver"), c("cbKeepVersions"), c("cbDeleteVersions")},
+        {c("cbFiles"), c("cbOverwrite"), c("cbVerifyCopies"), c("Bevel1"), c("cbFolders"), c("cbFolderCreate")},
         {c("SpeedButton1"), c("cbFileAttrA"), c("cbFileAttrR"), c("cbFileAttrH"), c("cbFileAttrS"),
          c("cbFileAttrC"), c("cbAllFiAttr"), c("Bevel1"), c("SpeedButton2"), c("cbFolderAttrA"),
          c("cbFolderAttrR"), c("cbFolderAttrH"), c("cbFolderAttrS"), c("cbFolderAttrC"),
@@ -726,7 +727,8 @@ void TestOptionsPanel::foldingHidesLowerRows()
     const QStringList upper = {u"VxLabel1"_s,   u"cbSelected"_s, u"cbAttributes"_s,
                                u"cbResetArchive"_s, u"cbOneHour"_s, u"Label1"_s,
                                u"BtnUpDown"_s,  u"cbDelete"_s,  u"cbPaperbin"_s,
-                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s, u"cbTwoWayMemory"_s};
+                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s, u"BtnVersions"_s,
+                               u"cbKeepVersions"_s, u"cbDeleteVersions"_s, u"cbTwoWayMemory"_s};
     QCOMPARE(h.panel->height(), 145);
     QVERIFY(!h.panel->isFolded());
     QCOMPARE(fold->accessibleName(), u"Optionenfeld verkleinern"_s);
@@ -939,6 +941,71 @@ void TestOptionsPanel::optionsChangedFromClicksAndCode()
     const int beforeFold = h.changes;
     h.panel->setFolded(true);
     QCOMPARE(h.changes, beforeFold);
+}
+
+void TestOptionsPanel::safetyNetControls()
+{
+    Harness h;
+    auto *keep = h.get<QCheckBox>(u"cbKeepVersions"_s);
+    auto *toVersions = h.get<QCheckBox>(u"cbDeleteVersions"_s);
+    auto *verify = h.get<QCheckBox>(u"cbVerifyCopies"_s);
+    auto *bin = h.get<QCheckBox>(u"cbPaperbin"_s);
+    auto *versions = h.get<QToolButton>(u"BtnVersions"_s);
+    for (QWidget *control : std::initializer_list<QWidget *>{keep, toVersions, verify, versions}) {
+        QVERIFY(!control->accessibleName().isEmpty());
+        QVERIFY(!control->toolTip().isEmpty());
+        QVERIFY(control->isVisible());
+    }
+    // Off by default; versions only where something is replaced or deleted.
+    QVERIFY(!keep->isChecked() && !toVersions->isChecked() && !verify->isChecked());
+    QVERIFY(keep->isEnabled());
+    QVERIFY(!toVersions->isEnabled());
+    QVERIFY(verify->isEnabled());
+
+    clickBox(h, u"cbDelete"_s);
+    QVERIFY(!toVersions->isEnabled()); // not without versions
+    clickBox(keep);
+    QVERIFY(toVersions->isEnabled());
+    clickBox(toVersions);
+    QVERIFY(!bin->isEnabled()); // deleted items go to the versions, not the trash
+    SyncOptions o = h.options();
+    QVERIFY(o.effectiveDeleteToVersions());
+    QVERIFY(!o.effectiveRecycleBin());
+    QVERIFY(h.warnings.isEmpty());
+
+    // Without the trash and without versions: the warning, as before.
+    clickBox(toVersions);
+    QVERIFY(bin->isEnabled());
+    clickBox(bin);
+    QCOMPARE(h.warnings.size(), 1);
+    clickBox(toVersions); // into the versions again: nothing is lost, no warning
+    QCOMPARE(h.warnings.size(), 1);
+
+    // Nothing copied, nothing to verify; nothing replaced or deleted, nothing to keep.
+    clickBox(h, u"cbDelete"_s);
+    clickBox(h, u"cbFiles"_s);
+    clickBox(h, u"cbOverwrite"_s);
+    QVERIFY(!verify->isEnabled());
+    QVERIFY(!keep->isEnabled());
+    QVERIFY(!toVersions->isEnabled());
+
+    // The folder and limits come and go with the options; the hint tells them.
+    o = h.options();
+    o.VersionsFolder = u"/mnt/alt"_s;
+    o.VersionsDays = 30;
+    h.panel->setOptions(o);
+    QVERIFY(keep->toolTip().contains(u"/mnt/alt"_s));
+    QVERIFY(keep->toolTip().contains(u"30 Tage"_s));
+    h.panel->setVersionSettings(u" /mnt/other "_s, 0, 5);
+    QCOMPARE(h.options().VersionsFolder, u"/mnt/other"_s);
+    QCOMPARE(h.options().VersionsRuns, 5);
+    QCOMPARE(h.options().VersionsDays, 0);
+
+    // Their places in the rows: captionsFitTheirRows.
+    int requests = 0;
+    QObject::connect(h.panel, &OptionsPanel::versionsRequested, h.panel, [&requests] { ++requests; });
+    QTest::mouseClick(versions, Qt::LeftButton);
+    QCOMPARE(requests, 1);
 }
 
 ORDOVIX_WIDGET_TEST_MAIN(TestOptionsPanel)
