@@ -159,14 +159,13 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         u"wenn KEINE Dateien oder Ordner gelöscht wurden."_s,
         QRect(580, 23, 64, 19), false);
     setColours(m_cbStopAfterDelEver, QPalette::WindowText, Green, Lime);
-    // Deletions of runs in both directions: in the first row, after the versions button
-    // (the delete row holds the versions' choices).
+    // Deletions of runs in both directions: at the end of the delete row.
     m_cbTwoWayMemory = addCheckBox("cbTwoWayMemory", MessageTable::text(1190), MessageTable::text(1191),
-                                   QRect(900, 5, 230, 19), false);
+                                   QRect(770, 23, 200, 19), false);
 
-    // The safety net: verified copies beside the file options; the versions dialog in
-    // the first row, old versions and where deleted items go at the end of the delete
-    // row, each after the control before it.
+    // The safety net: verified copies and the versions dialog beside the file options,
+    // old versions in the first row, deleted items into the versions in the delete row,
+    // each after the control before it (the panel keeps its width of 1000).
     m_cbVerifyCopies = addCheckBox(
         "cbVerifyCopies", MessageTable::text(1178),
         u"Jede kopierte Datei wird vor dem Umbenennen auf ihren endgültigen Namen\n"
@@ -184,9 +183,9 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         u"Öffnet die Liste der behaltenen alten Versionen: Läufe mit Datum,\n"
         u"Anzahl der Dateien und Größe, ihr Inhalt, Wiederherstellen.\n"
         u"Dort werden auch der Versionsordner und die Aufbewahrungsgrenzen eingestellt."_s);
-    addControl(m_btnVersions, "BtnVersions", QRect(815, 4, 75, 19));
+    addControl(m_btnVersions, "BtnVersions", QRect(388, 50, 75, 19));
     m_cbKeepVersions = addCheckBox(
-        "cbKeepVersions", MessageTable::text(1177), QString(), QRect(655, 23, 170, 19), false);
+        "cbKeepVersions", MessageTable::text(1177), QString(), QRect(705, 5, 170, 19), false);
     setColours(m_cbKeepVersions, QPalette::WindowText, Blue, Blue);
     m_cbDeleteVersions = addCheckBox(
         "cbDeleteVersions", u"in Versionen"_s,
@@ -194,7 +193,7 @@ OptionsPanel::OptionsPanel(QWidget *parent)
         u"Papierkorb, sondern in den Versionsordner dieses Laufes verschoben\n"
         u"und können von dort wiederhergestellt werden.\n\n"
         u"Wie \"aber in Papierkorb\" wird diese Option nicht gespeichert."_s,
-        QRect(830, 23, 100, 19), false);
+        QRect(655, 23, 100, 19), false);
     setColours(m_cbDeleteVersions, QPalette::WindowText, Blue, Blue);
     updateVersionsHint();
 
@@ -496,11 +495,13 @@ void OptionsPanel::fitControls()
     // The narrowest panel where the right-hand controls, which follow the width, still
     // keep clear of the fixed ones (a toolbar docked at the side leaves less room).
     const auto right = [](const QWidget *control) { return control->x() + control->width(); };
-    const int topRow = right(m_cbOneHour) + 8 + m_btnVersions->width() + 10 + m_cbTwoWayMemory->width() + 5
-        + m_label1->width() + 5 + m_btnUpDown->width() + 5;
-    const int deleteRow = right(m_cbStopAfterDelEver) + 10 + m_cbKeepVersions->width() + 5
-        + m_cbDeleteVersions->width() + 5;
-    const int leftHalf = std::max({right(m_cbOverwrite), right(m_cbVerifyCopies), right(m_cbAllFiAttr)}) + 5;
+    const int topRow = right(m_cbOneHour) + 8 + m_cbKeepVersions->width() + 5 + m_label1->width() + 5
+        + m_btnUpDown->width() + 5;
+    const int deleteRow = right(m_cbStopAfterDelEver) + 10 + m_cbDeleteVersions->width() + 5
+        + m_cbTwoWayMemory->width() + 5;
+    const int leftHalf =
+        std::max({right(m_cbOverwrite), right(m_cbVerifyCopies) + 5 + m_btnVersions->width(), right(m_cbAllFiAttr)})
+        + 5;
     const int rightHalf = qMax(130 + m_cbFolderCreate->width(), 275 + m_cbAllFoAttr->width()) + 5;
     setMinimumWidth(std::max({topRow, deleteRow, 2 * leftHalf, 2 * rightHalf}));
     layoutForWidth(width());
@@ -535,10 +536,10 @@ void OptionsPanel::layoutForWidth(int width)
     setLeft(m_btnUpDown, w - m_btnUpDown->width() - 5);
     setLeft(m_label1, m_btnUpDown->x() - m_label1->width() - 5);
     const auto after = [](const QWidget *control, int gap) { return control->x() + control->width() + gap; };
-    setLeft(m_btnVersions, after(m_cbOneHour, 8));
-    setLeft(m_cbTwoWayMemory, after(m_btnVersions, 10));
-    setLeft(m_cbKeepVersions, after(m_cbStopAfterDelEver, 10));
-    setLeft(m_cbDeleteVersions, after(m_cbKeepVersions, 5));
+    setLeft(m_cbKeepVersions, after(m_cbOneHour, 8));
+    setLeft(m_cbDeleteVersions, after(m_cbStopAfterDelEver, 10));
+    setLeft(m_cbTwoWayMemory, after(m_cbDeleteVersions, 5));
+    setLeft(m_btnVersions, after(m_cbVerifyCopies, 5));
     setLeft(m_bevel1, h);
     setWidth(m_bevel2, w - 2 * m_bevel2->x());
     setLeft(m_filterAll[0], h - m_filterAll[0]->width() - 5);

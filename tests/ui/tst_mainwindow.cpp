@@ -543,7 +543,10 @@ void TestMainWindow::accessibleActionsActAsAClick()
 
 void TestMainWindow::toolbarOverflowButtonHasAHint()
 {
-    // A window narrower than the toolbar (the user may make it so on a small screen).
+    // A window narrower than the toolbar (the user may make it so on a small screen;
+    // the options panel, which holds the window at its own width, lets go of it here).
+    for (OptionsPanel *panel : m_window->findChildren<OptionsPanel *>())
+        panel->setMinimumWidth(0);
     m_window->setMinimumSize(0, 0);
     m_window->resize(400, 500);
     QToolBar *bar = m_window->toolBar();

@@ -154,7 +154,7 @@ void TestOptionsPanel::controlsAsDesigned_data()
     row("cbPaperbin", u"aber in Papierkorb"_s, {264, 23, 133, 19}, on, false);
     row("cbStopAfterDel", u"Pause nach Löschen"_s, {425, 23, 144, 19}, off, false);
     row("cbStopAfterDelEver", u"immer"_s, {580, 23, 64, 19}, off, false);
-    row("cbTwoWayMemory", u"Löschungen und Konflikte erkennen"_s, {660, 23, 230, 19}, off, true);
+    row("cbTwoWayMemory", u"Löschungen und Konflikte erkennen"_s, {770, 23, 200, 19}, off, true, true);
     row("Bevel2", QString(), {5, 42, 547, 5}, -1, true, true);
     row("cbFiles", u"Fehlende Dateien"_s, {10, 51, 121, 17}, on, true);
     row("cbOverwrite", u"Ältere Dateien"_s, {150, 51, 106, 17}, on, true);
@@ -306,10 +306,11 @@ void TestOptionsPanel::captionsFitTheirRows()
     auto c = [&h](const char *name) { return h.get(QString::fromLatin1(name)); };
     const QList<QList<QWidget *>> rows = {
         {c("VxLabel1"), c("cbSelected"), c("cbAttributes"), c("cbResetArchive"), c("cbOneHour"),
-         c("BtnVersions"), c("cbTwoWayMemory"), c("Label1"), c("BtnUpDown")},
+         c("cbKeepVersions"), c("Label1"), c("BtnUpDown")},
         {c("VxLabel1"), c("cbDelete"), c("cbPaperbin"), c("cbStopAfterDel"),
-         c("cbStopAfterDelEver"), c("cbKeepVersions"), c("cbDeleteVersions")},
-        {c("cbFiles"), c("cbOverwrite"), c("cbVerifyCopies"), c("Bevel1"), c("cbFolders"), c("cbFolderCreate")},
+         c("cbStopAfterDelEver"), c("cbDeleteVersions"), c("cbTwoWayMemory")},
+        {c("cbFiles"), c("cbOverwrite"), c("cbVerifyCopies"), c("BtnVersions"), c("Bevel1"), c("cbFolders"),
+         c("cbFolderCreate")},
         {c("SpeedButton1"), c("cbFileAttrA"), c("cbFileAttrR"), c("cbFileAttrH"), c("cbFileAttrS"),
          c("cbFileAttrC"), c("cbAllFiAttr"), c("Bevel1"), c("SpeedButton2"), c("cbFolderAttrA"),
          c("cbFolderAttrR"), c("cbFolderAttrH"), c("cbFolderAttrS"), c("cbFolderAttrC"),
@@ -727,8 +728,8 @@ void TestOptionsPanel::foldingHidesLowerRows()
     const QStringList upper = {u"VxLabel1"_s,   u"cbSelected"_s, u"cbAttributes"_s,
                                u"cbResetArchive"_s, u"cbOneHour"_s, u"Label1"_s,
                                u"BtnUpDown"_s,  u"cbDelete"_s,  u"cbPaperbin"_s,
-                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s, u"BtnVersions"_s,
-                               u"cbKeepVersions"_s, u"cbDeleteVersions"_s, u"cbTwoWayMemory"_s};
+                               u"cbStopAfterDel"_s, u"cbStopAfterDelEver"_s, u"cbKeepVersions"_s,
+                               u"cbDeleteVersions"_s, u"cbTwoWayMemory"_s};
     QCOMPARE(h.panel->height(), 145);
     QVERIFY(!h.panel->isFolded());
     QCOMPARE(fold->accessibleName(), u"Optionenfeld verkleinern"_s);
@@ -784,7 +785,7 @@ void TestOptionsPanel::layoutFollowsWidth()
     QList<QPair<QString, QPoint>> fixed;
     for (const char *name : {"VxLabel1", "cbSelected", "cbAttributes", "cbResetArchive", "cbOneHour",
                              "cbDelete", "cbPaperbin", "cbStopAfterDel", "cbStopAfterDelEver",
-                             "cbTwoWayMemory", "Bevel2", "cbFiles", "cbOverwrite", "SpeedButton1", "cbFileAttrA",
+                             "Bevel2", "cbFiles", "cbOverwrite", "SpeedButton1", "cbFileAttrA",
                              "cbFileAttrC", "cbAllFiAttr", "ebFilterFile", "ebNonfilterFile"})
         fixed.append({QString::fromLatin1(name), h.get(QString::fromLatin1(name))->pos()});
 
