@@ -43,6 +43,8 @@ const std::vector<Field> &fields()
         BOOL(StopAfterDel, 0), BOOL(StopAfterDelEver, 0), BOOL(AskLast, 0), BOOL(AskFull, 0), BOOL(OneHour, 0),
         STR(SndDel), STR(SndEnd), INT(SndDelX, 2, 0, 3), INT(SndEndX, 0, 0, 1), INT(SndDelI, 0, 0, 2),
         INT(SndEndI, 0, 0, 2), INT(LogProtokoll, 0, 0, 5), BOOL(MediaCheck, 0),
+        BOOL(KeepVersions, 0), STR(VersionsFolder), INT(VersionsDays, 0, 0, INT_MAX), INT(VersionsRuns, 0, 0, INT_MAX),
+        BOOL(VerifyCopies, 0), BOOL(TwoWayMemory, 0),
     };
     return table;
 }

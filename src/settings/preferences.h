@@ -33,6 +33,11 @@ struct Preferences
     std::optional<int> SndDelX, SndEndX, SndDelI, SndEndI;
     std::optional<int> LogProtokoll;
     std::optional<bool> MediaCheck;
+    // Newer job options, kept like the others between starts.
+    std::optional<bool> KeepVersions;
+    std::optional<QString> VersionsFolder;
+    std::optional<int> VersionsDays, VersionsRuns;
+    std::optional<bool> VerifyCopies, TwoWayMemory;
 
     // Group "Window": the normal (not maximised, not minimised) rectangle in logical
     // pixels and the state 0 normal, 1 minimised, 2 maximised.

@@ -1549,6 +1549,12 @@ void MainWindow::applyPreferences(const Preferences &p)
     set(o.AskFull, p.AskFull);
     set(o.OneHour, p.OneHour);
     set(o.LogProtokoll, p.LogProtokoll);
+    set(o.KeepVersions, p.KeepVersions);
+    set(o.VersionsFolder, p.VersionsFolder);
+    set(o.VersionsDays, p.VersionsDays);
+    set(o.VersionsRuns, p.VersionsRuns);
+    set(o.VerifyCopies, p.VerifyCopies);
+    set(o.TwoWayMemory, p.TwoWayMemory);
     m_panel->setOptions(o);
     applyToolbarOptions(o);
     if (p.Expertmode)
@@ -1677,6 +1683,12 @@ Preferences MainWindow::gatherPreferences() const
     p.OneHour = o.OneHour;
     p.LogProtokoll = o.LogProtokoll;
     p.MediaCheck = action(u"miMediaCheck"_s)->isChecked();
+    p.KeepVersions = o.KeepVersions;
+    p.VersionsFolder = o.VersionsFolder;
+    p.VersionsDays = o.VersionsDays;
+    p.VersionsRuns = o.VersionsRuns;
+    p.VerifyCopies = o.VerifyCopies;
+    p.TwoWayMemory = o.TwoWayMemory;
     p.SndDel = m_sounds.SndDel;
     p.SndEnd = m_sounds.SndEnd;
     p.SndDelX = m_sounds.SndDelX;

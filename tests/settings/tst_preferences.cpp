@@ -123,6 +123,12 @@ Preferences TestPreferences::sample()
     p.SndEndI = 1;
     p.LogProtokoll = 4;
     p.MediaCheck = true;
+    p.KeepVersions = true;
+    p.VersionsFolder = u"/media/b\u00fcro/alt, neu"_s;
+    p.VersionsDays = 30;
+    p.VersionsRuns = 7;
+    p.VerifyCopies = true;
+    p.TwoWayMemory = true;
     p.Width = 1100;
     p.Height = 700;
     p.Left = -20;
@@ -189,10 +195,12 @@ void TestPreferences::fileText()
     QVERIFY(text.contains("[MRUList]"));
     QVERIFY(text.contains("Toolbar1\\Rev=2000"));
     QVERIFY(!text.contains("true"));
-    // All 57 values, each once.
+    // All 63 values (the six newer job options last), each once.
     for (const QString &name : Preferences::valueNames())
         QVERIFY2(text.contains("\n" + name.toLatin1() + "="), qPrintable(name));
-    QCOMPARE(Preferences::valueNames().size(), 57);
+    QCOMPARE(Preferences::valueNames().size(), 63);
+    QVERIFY(text.contains("\nVersionsRuns=7\n"));
+    QVERIFY(text.contains("\nTwoWayMemory=1\n"));
     // Absent values are written as their defaults.
     Preferences empty;
     {
@@ -211,7 +219,7 @@ void TestPreferences::fileText()
 void TestPreferences::readingOrder()
 {
     const QStringList order = Preferences::readingOrder();
-    QCOMPARE(order.size(), 57);
+    QCOMPARE(order.size(), 63);
     QCOMPARE(order.indexOf(u"Selected"_s), order.indexOf(u"ResetArchive"_s) + 1);
     QCOMPARE(order.indexOf(u"InitialSYNOn"_s), order.indexOf(u"InitialSYN"_s) + 1);
     QVERIFY(order.indexOf(u"FilterFile"_s) < order.indexOf(u"FilterFileOn"_s));

@@ -203,6 +203,10 @@ void TestPreferencesWindow::roundTrip()
     o.AskFull = true;
     o.Delete = true;      // not kept
     o.RecycleBin = false; // not kept
+    o.KeepVersions = true;
+    o.VersionsRuns = 5;
+    o.VerifyCopies = true;
+    o.TwoWayMemory = true;
     m_window->setOptions(o);
     m_window->setLeftFolder(left.root());
     m_window->setRightFolder(right.root());
