@@ -139,23 +139,13 @@ void DeletionPass::runNormal(const std::vector<FileListEntry> &targetEntries,
 
 void DeletionPass::replay()
 {
-    ToDoList &list = m_ctx.window.toDoList();
-    list.setSelectedRow(-1);
-    for (int i = 0; i < list.rowCount() && m_ctx.running(); ++i) {
-        m_ctx.window.processEvents();
-        if (i >= list.rowCount())
-            break;
-        const ToDoRow row = list.row(i);
-        if (!row.checked || !row.isDeletionRow())
-            continue;
-        list.setSelectedRow(i);
-        if (row.actionCode < 0)
-            PruneFolder(row.sourcePath, row.targetFolder, true);
-        else
-            m_ctx.stats.BytesDeleted += PruneFile(row.sourcePath, row.targetFolder, row.actionCode);
-    }
-    // Ticked rows of this pass go, done or failed, also those a stop kept from running.
-    list.removeCheckedRows([](const ToDoRow &row) { return row.isDeletionRow(); });
+    m_ctx.replayTicked([](const ToDoRow &row) { return row.isDeletionRow(); },
+                       [this](const ToDoRow &row) {
+                           if (row.actionCode < 0)
+                               PruneFolder(row.sourcePath, row.targetFolder, true);
+                           else
+                               m_ctx.stats.BytesDeleted += PruneFile(row.sourcePath, row.targetFolder, row.actionCode);
+                       });
 }
 
 void DeletionPass::PruneFolder(const QByteArray &folder, const QByteArray &sourceFolder, bool manual)

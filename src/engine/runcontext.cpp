@@ -1,6 +1,7 @@
 #include "runcontext.h"
 
 #include "syncoptions.h"
+#include "todolist.h"
 
 bool RunContext::testMode() const
 {
@@ -44,4 +45,22 @@ bool RunContext::holdsVersionsFolder(const QByteArray &folder) const
             return true;
     }
     return false;
+}
+
+void RunContext::replayTicked(const std::function<bool(const ToDoRow &)> &belongs,
+                              const std::function<void(const ToDoRow &)> &carryOut)
+{
+    ToDoList &list = window.toDoList();
+    list.setSelectedRow(-1);
+    for (int i = 0; i < list.rowCount() && running(); ++i) {
+        window.processEvents();
+        if (i >= list.rowCount())
+            break;
+        const ToDoRow row = list.row(i); // the steps below may pump events
+        if (!row.checked || !belongs(row))
+            continue;
+        list.setSelectedRow(i);
+        carryOut(row);
+    }
+    list.removeCheckedRows(belongs);
 }

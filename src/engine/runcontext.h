@@ -6,6 +6,7 @@
 #include "runstatistics.h"
 #include "statusdisplay.h"
 #include "syncwindow.h"
+#include "todorow.h"
 
 #include <QSet>
 #include <functional>
@@ -40,6 +41,13 @@ struct RunContext
     QSet<QByteArray> heldPaths;
 
     bool isHeld(const QByteArray &path) const;
+
+    // A manual run's replay of one pass: the ticked rows `belongs` picks, in list order,
+    // each selected while `carryOut` acts on it; the window acts between rows (a stop
+    // ends the replay). Then those ticked rows go, done or failed, also the ones a stop
+    // kept it from reaching.
+    void replayTicked(const std::function<bool(const ToDoRow &)> &belongs,
+                      const std::function<void(const ToDoRow &)> &carryOut);
 
     const SyncOptions &options() const { return window.options(); }
     bool running() const { return state.RunMode != RunState::Idle; }

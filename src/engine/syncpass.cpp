@@ -199,29 +199,17 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
 
 void SyncPass::replay()
 {
-    ToDoList &list = m_ctx.window.toDoList();
-    const auto isSyncRow = [](const ToDoRow &row) { return row.isSyncRow(); };
-
-    list.setSelectedRow(-1);
-    for (int i = 0; i < list.rowCount() && m_ctx.running(); ++i) {
-        m_ctx.window.processEvents();
-        if (i >= list.rowCount())
-            break;
-        const ToDoRow row = list.row(i); // the steps below may pump events
-        if (!row.checked || !isSyncRow(row))
-            continue;
-        list.setSelectedRow(i);
-        if (row.actionCode < 0) {
-            WalkFolder(withoutSlash(row.sourcePath), row.targetFolder, true, true);
-        } else {
-            double bytes = 0;
-            if (syncFile(row.sourcePath, withoutSlash(row.targetFolder), row.actionCode, true,
-                         FileSystem::Kind::None, bytes))
-                m_ctx.stats.BytesCopied += bytes;
-        }
-    }
-    // Also the ticked rows a stop kept the replay from reaching.
-    list.removeCheckedRows(isSyncRow);
+    m_ctx.replayTicked([](const ToDoRow &row) { return row.isSyncRow(); },
+                       [this](const ToDoRow &row) {
+                           if (row.actionCode < 0) {
+                               WalkFolder(withoutSlash(row.sourcePath), row.targetFolder, true, true);
+                               return;
+                           }
+                           double bytes = 0;
+                           if (syncFile(row.sourcePath, withoutSlash(row.targetFolder), row.actionCode, true,
+                                        FileSystem::Kind::None, bytes))
+                               m_ctx.stats.BytesCopied += bytes;
+                       });
 }
 
 void SyncPass::WalkFolder(const QByteArray &source, const QByteArray &target, bool createOnly,

@@ -296,17 +296,7 @@ void TwoWayPass::keepConflict(const TwoWayPlanner::Step &step)
 
 void TwoWayPass::replay()
 {
-    ToDoList &list = m_ctx.window.toDoList();
-    const auto isOwnRow = [](const ToDoRow &row) { return row.isTwoWayRow(); };
-    list.setSelectedRow(-1);
-    for (int i = 0; i < list.rowCount() && m_ctx.running(); ++i) {
-        m_ctx.window.processEvents();
-        if (i >= list.rowCount())
-            break;
-        const ToDoRow row = list.row(i); // the steps below may pump events
-        if (!row.checked || !isOwnRow(row))
-            continue;
-        list.setSelectedRow(i);
+    m_ctx.replayTicked([](const ToDoRow &row) { return row.isTwoWayRow(); }, [this](const ToDoRow &row) {
         RunStatistics &stats = m_ctx.stats;
         if (row.kind == RowKind::CopyBack) {
             SyncPass copies(m_ctx);
@@ -321,7 +311,7 @@ void TwoWayPass::replay()
             if (!m_fs.renameEntry(older, aside)) {
                 ++stats.FilesFailed;
                 m_lines.conflictFailed(older, m_fs.lastErrorText());
-                continue;
+                return;
             }
             m_lines.conflictKept(older, FileSystem::fileName(aside));
             SyncPass copies(m_ctx);
@@ -345,8 +335,7 @@ void TwoWayPass::replay()
             }
         }
         m_ctx.status.showSyncCounters();
-    }
-    list.removeCheckedRows(isOwnRow);
+    });
 }
 
 void TwoWayPass::recordIfComplete()
