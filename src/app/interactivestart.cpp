@@ -49,6 +49,8 @@ int InteractiveStart::run()
     SingleInstance instance;
     QObject::connect(&instance, &SingleInstance::frontRequested, &window, &MainWindow::bringToFront);
     instance.listen();
+    // From the moment the window has closed, a new start shows its own.
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &instance, &SingleInstance::close);
     window.show();
     const ShowWatch watch(&window, ShowWatch::configuredWait(), [](const QString &line) {
         QTextStream(stderr) << "ordovix: " << line << Qt::endl;

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <QByteArray>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,6 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr QByteArrayView Request = "front\n";
+constexpr QByteArrayView Answer = "ok\n";
 constexpr int TimeoutMs = 2000;
 }
 
@@ -73,6 +76,17 @@ bool FrontRequest::send()
         else if (n < 0 && errno != EINTR && !((errno == EAGAIN || errno == EWOULDBLOCK) && ready(POLLOUT)))
             ok = false;
     }
+    // Only the copy's answer counts: a copy that is closing or hangs still has the
+    // socket, and the kernel takes the request for it; this start must then go on.
+    QByteArray answer;
+    while (ok && answer.size() < Answer.size() && !answer.endsWith('\n')) {
+        char buffer[8];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            answer.append(buffer, n);
+        else if (n == 0 || (errno != EINTR && !((errno == EAGAIN || errno == EWOULDBLOCK) && ready(POLLIN))))
+            ok = false;
+    }
     ::close(fd);
-    return ok;
+    return ok && answer == Answer;
 }

@@ -26,17 +26,25 @@ bool SingleInstance::listen()
     return false;
 }
 
+void SingleInstance::close()
+{
+    if (m_server)
+        m_server->close();
+}
+
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         const auto readRequests = [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine().trimmed() == "front")
+                if (socket->readLine().trimmed() == "front") {
                     Q_EMIT frontRequested();
+                    socket->write("ok\n");
+                }
             }
         };
         connect(socket, &QLocalSocket::readyRead, this, readRequests);
-        // The caller disconnects right after writing; what it sent still counts.
+        // A caller may hang up before the answer; what it sent still counts.
         connect(socket, &QLocalSocket::disconnected, this, [socket, readRequests] {
             readRequests();
             socket->deleteLater();

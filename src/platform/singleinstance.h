@@ -19,12 +19,15 @@ public:
 
     static QString serverName() { return FrontRequest::serverName(); }
 
-    // True when another copy listens and took the request to come to the front.
+    // True when another copy listens and answered that it comes to the front.
     static bool askRunningCopyToFront() { return FrontRequest::send(); }
 
     // Starts listening, replacing a socket a crashed copy left behind. False when
     // the socket cannot be created (the program then simply runs without the check).
     bool listen();
+    // Stops listening (the socket file goes): a copy whose window has closed takes
+    // no more requests, so a start meanwhile shows its own window.
+    void close();
 
 Q_SIGNALS:
     // A later start asked this copy to come to the front.

@@ -1,6 +1,14 @@
 #include "programrunner.h"
+#include "singleinstance.h"
 #include "testmain.h"
 #include "updatetestserver.h"
+
+#include <QScopeGuard>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +22,7 @@ private Q_SLOTS:
     void initTestCase();
     void interactiveStartAsksOnce();
     void everyStartAsks();
+    void startBesideSilentCopy();
     void batchModeAsksNothing();
 
 private:
@@ -86,6 +95,35 @@ void TestAutoUpdate::everyStartAsks()
         QVERIFY(program->waitForFinished(10000));
         QVERIFY2(!program->readAllStandardError().contains("Hauptfenster"), qPrintable(QString::number(start)));
     }
+}
+
+// A copy that still holds the single-instance socket but cannot answer (its window
+// closing, or hanging): the kernel takes the request for it. The new start once took
+// that for a hand-over and ended without a window or a check; it must show its own.
+void TestAutoUpdate::startBesideSilentCopy()
+{
+    ProgramRunner runner;
+    prepare(runner);
+    runner.environment().insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runner.path(u"run"_s)));
+    const QByteArray path = QFile::encodeName(SingleInstance::serverName());
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(silent >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QCOMPARE(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    QCOMPARE(::listen(silent, 4), 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+
+    const qsizetype before = infoRequests();
+    std::unique_ptr<QProcess> program = runner.start({});
+    QVERIFY(program->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(infoRequests(), before + 1, 30000);
+    QCOMPARE(program->state(), QProcess::Running);
+    program->terminate();
+    QVERIFY(program->waitForFinished(10000));
 }
 
 void TestAutoUpdate::batchModeAsksNothing()
