@@ -268,7 +268,6 @@ bool SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
         ToDoRow row;
         row.kind = RowKind::CreateFolder;
         row.sourcePath = withSlash(source);
-        row.actionText = MessageTable::text(EntryLines::CreateAction);
         row.targetFolder = withSlash(folder);
         row.actionCode = -1;
         row.image = m_ctx.state.Phase;
@@ -424,8 +423,6 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
             row.kind = action == EntryLines::CreateAction ? RowKind::CreateFile
                                                           : RowKind::UpdateFile;
             row.sourcePath = file;
-            row.actionText = MessageTable::text(action) + QLatin1Char(' ')
-                             + MessageTable::text(1015);
             row.targetFolder = withSlash(targetFolder);
             row.actionCode = action;
             row.image = m_ctx.state.Phase;
