@@ -4,8 +4,9 @@
 // run's wall time, the longest time the event loop waited (how frozen the window
 // felt), and what the run left in the protocol and the manual-selection list.
 //
-// With --settle it goes on after the run until the window is quiet: every row of the
-// manual selection and every protocol line has reached its view, and the event loop
+// With --settle it goes on after the run to the manual-selection page (when the run
+// offers it) and waits until the window is quiet: every row of the manual selection
+// and every protocol line has reached its view, and the event loop
 // has not been held up for a while (with an accessibility bridge, until it has
 // stopped announcing what changed). "settled" is the time from the click to the
 // last moment the window was busy (a tick late, or the process using more than a
@@ -30,6 +31,7 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -113,6 +115,10 @@ int main(int argc, char *argv[])
     const qint64 runMs = clock.elapsed();
     lastBusy = qMax(lastBusy, runMs);
     if (settle) {
+        // The user goes to the manual-selection page the run offers.
+        QWidget *manualPage = window.manualView()->parentWidget();
+        if (window.pages()->isTabVisible(window.pages()->indexOf(manualPage)))
+            window.pages()->setCurrentWidget(manualPage);
         // Quiet: all rows arrived, no tick late and the process (all its threads, the
         // D-Bus one too) mostly idle, for a second.
         const ToDoList &list = window.toDoList();
