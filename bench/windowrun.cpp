@@ -96,12 +96,15 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
+    qint64 longestAt = 0; // ms after the click when the longest wait ended
     qint64 lastBusy = 0; // ms after the click when the event loop was last held up
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (sinceTick.isValid()) {
             const qint64 gap = sinceTick.elapsed();
+            if (gap > longestGap)
+                longestAt = clock.elapsed();
             longestGap = qMax(longestGap, gap);
             if (gap > 30)
                 lastBusy = clock.elapsed();
@@ -113,12 +116,20 @@ int main(int argc, char *argv[])
     clock.start();
     QTest::mouseClick(window.widgetFor(QStringLiteral("BtnLR")), Qt::LeftButton);
     const qint64 runMs = clock.elapsed();
+    qint64 pageMs = -1; // going to the manual-selection page and its first turn of the event loop
     lastBusy = qMax(lastBusy, runMs);
     if (settle) {
-        // The user goes to the manual-selection page the run offers.
+        // The user goes to the manual-selection page the run offers (a click on its
+        // tab: it comes through the event loop, after what the run's end left there).
+        QTest::qWait(10);
         QWidget *manualPage = window.manualView()->parentWidget();
-        if (window.pages()->isTabVisible(window.pages()->indexOf(manualPage)))
+        if (window.pages()->isTabVisible(window.pages()->indexOf(manualPage))) {
+            QElapsedTimer switching;
+            switching.start();
             window.pages()->setCurrentWidget(manualPage);
+            QCoreApplication::processEvents();
+            pageMs = switching.elapsed();
+        }
         // Quiet: all rows arrived, no tick late and the process (all its threads, the
         // D-Bus one too) mostly idle, for a second.
         const ToDoList &list = window.toDoList();
@@ -146,8 +157,9 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "run " << double(runMs) / 1000.0 << " s, ";
     if (settle)
-        out << "settled " << double(lastBusy) / 1000.0 << " s, ";
-    out << "longest event wait " << longestGap << " ms, protocol lines " << window.protocol().lineCount()
+        out << "settled " << double(lastBusy) / 1000.0 << " s, page " << pageMs << " ms, ";
+    out << "longest event wait " << longestGap << " ms (ending " << double(longestAt) / 1000.0
+        << " s after the click), protocol lines " << window.protocol().lineCount()
         << ", manual rows " << window.toDoList().rowCount() << ", view rows " << window.manualView()->model()->rowCount()
         << ", accessibility " << (accessible ? "on" : "off");
     if (accessible)
