@@ -148,6 +148,7 @@ window() { # tool binary a11y run
   local settled wait lines rows view
   settled=$(field settled); wait=$(field "event wait"); lines=$(field "protocol lines")
   rows=$(field "manual rows"); view=$(field "view rows")
+  local ending page; ending=$(field ending); page=$(field page)
   [ "$rows" = "$expected" ] && [ "$view" = "$expected" ] \
     || { echo "$tool: $rows manual rows, $view in the view, expected $expected" >&2; exit 1; }
   ((lines > rows)) || { echo "$tool: only $lines protocol lines" >&2; exit 1; }
@@ -161,8 +162,8 @@ window() { # tool binary a11y run
   local name="$tool"; ((on)) && name="$tool+a11y"
   local buscpu; buscpu=$(python3 -c "print(f'{$cpu1 - $cpu0:.2f}')")
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$run" "$settled" "$rss" "$wait" "$lines" "$buscpu" "$received" >>"$results"
-  printf '  %-24s %8.3f s %6d MiB  longest wait %5d ms  rows %d  protocol lines %d  a11y bus CPU %s s, events %d\n' \
-    "$name" "$settled" "$((rss / 1024))" "$wait" "$rows" "$lines" "$buscpu" "$received"
+  printf '  %-24s %8.3f s %6d MiB  longest wait %5d ms (ending at %s s)  page %s ms  rows %d  protocol lines %d  a11y bus CPU %s s, events %d\n' \
+    "$name" "$settled" "$((rss / 1024))" "$wait" "$ending" "$page" "$rows" "$lines" "$buscpu" "$received"
 }
 
 echo "machine: $(nproc) CPUs; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
