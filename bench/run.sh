@@ -25,6 +25,8 @@
 #   W6  cold copy:   a mixed tree: 2,000 folders, 50,000 files of 0 B to 4 MiB,
 #                    sizes spread evenly on a log scale (about 13 GiB)  peer cp -a
 #                    (not in the default list: --only W6, or --only all)
+#   W8  test run through the main window of 400,000 new files, with and without an
+#       accessibility bus, against W5 (bench/testrunwindow.sh; only with --only W8)
 #
 # Prints per workload the median wall time of each tool, the ratio Ordovix / peer,
 # the peak resident memory of each (GNU time, "Maximum resident set size") and
@@ -54,6 +56,11 @@ while (($#)); do
   esac
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "--runs wants a positive number" >&2; exit 2; }
+if [[ ",$only," == *",W8,"* ]]; then
+  bash "$repo/bench/testrunwindow.sh" --runs "$runs" ${base:+--dir "$base"}
+  only=$(tr "," "\n" <<<"$only" | { grep -vx W8 || true; } | paste -sd, -)
+  [ -n "$only" ] || exit 0
+fi
 
 # --- tools ---------------------------------------------------------------------
 need=()

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The window's cost: a cold copy of 20,000 small files through the main window under
 # Xvfb against the batch job of the same copy (each run into an empty target), and a
-# test run of 400,000 files through the window: its time, longest event-loop wait and
-# peak memory.
+# test run of 400,000 files through the window (bench/testrunwindow.sh).
 #
 #   bash bench/window.sh [--runs N] [--dir DIR] [--skip-large]
 set -euo pipefail
@@ -75,8 +74,6 @@ echo "  batch: ${batch_times[*]}"; echo "  window: ${window_times[*]}"
 echo "  window / batch = $(echo "scale=2; $w / $b" | bc)"
 
 if ((large)); then
-  python3 "$root/bench/gentree.py" small "$work/src400k" 400000 >/dev/null
-  mkdir -p "$work/dst400k"
-  /usr/bin/time -v -o "$work/time.txt" env QT_QPA_PLATFORM=xcb "$windowrun" "$work/src400k" "$work/dst400k" --test
-  echo "400,000-file test run through the window: peak memory $(awk '/Maximum resident/ {printf "%.0f MiB", $6/1024}' "$work/time.txt")"
+  # The test run of 400,000 files through the window (W8), with its own yardstick.
+  bash "$root/bench/testrunwindow.sh" --runs "$runs" ${dir:+--dir "$dir"}
 fi

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int DeleteWordMessage = 1059;     // "Lösche       "
 constexpr int SourceMissingMessage = 1110;  // no source root to compare with
 constexpr int GuardedMessage = 1111;        // the source root or a folder holding it
 constexpr int OutsideTargetMessage = 1112;  // not below the target root
@@ -465,7 +464,6 @@ void DeletionPass::addRow(const QByteArray &path, bool folder)
     ToDoRow row;
     row.kind = folder ? RowKind::DeleteFolder : RowKind::DeleteFile;
     row.sourcePath = folder ? withTrailingSlash(path) : path;
-    row.actionText = MessageTable::text(DeleteWordMessage);
     row.actionCode = folder ? -1 : EntryLines::DeleteAction;
     row.image = m_ctx.state.Phase;
     m_ctx.window.toDoList().append(std::move(row));

@@ -56,8 +56,10 @@ void RunContext::replayTicked(const std::function<bool(const ToDoRow &)> &belong
         window.processEvents();
         if (i >= list.rowCount())
             break;
+        if (!list.isChecked(i))
+            continue;
         const ToDoRow row = list.row(i); // the steps below may pump events
-        if (!row.checked || !belongs(row))
+        if (!belongs(row))
             continue;
         list.setSelectedRow(i);
         carryOut(row);

@@ -268,7 +268,6 @@ bool SyncPass::createFolder(const QByteArray &source, const QByteArray &folder,
         ToDoRow row;
         row.kind = RowKind::CreateFolder;
         row.sourcePath = withSlash(source);
-        row.actionText = MessageTable::text(EntryLines::CreateAction);
         row.targetFolder = withSlash(folder);
         row.actionCode = -1;
         row.image = m_ctx.state.Phase;
@@ -391,21 +390,28 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
     int action = 0;
     bool toCopy = false;
     bool confirmByCopy = false;
+    const bool seen = manualAction == 0 && ahead && ahead->sourceError == 0
+                      && (ahead->targetError == 0 || ahead->targetError == ENOENT);
+    bool missingAhead = false;
     if (manualAction != 0) {
         action = manualAction;
         toCopy = true;
         if (!m_fs.folderExists(targetFolder))
             WalkFolder(targetFolder, targetFolder, true, true);
-    } else if (const bool seen = ahead && ahead->sourceError == 0
-                                 && (ahead->targetError == 0 || ahead->targetError == ENOENT);
-               seen && !(isFileLike(ahead->target.kind) ? o.Overwrite && newerAhead(*ahead) : o.Files)) {
+    } else if (seen && !(isFileLike(ahead->target.kind) ? o.Overwrite && newerAhead(*ahead) : o.Files)) {
         // Seen ahead: nothing to do (no line, no row, nothing counted but the look).
-    } else if (seen && ahead->targetError == ENOENT && !o.Test && !special) {
+    } else if (seen && ahead->targetError == ENOENT && !special) {
         // Seen ahead: missing. The copy itself confirms it, never replacing what may
-        // have come meanwhile; then it is decided afresh below.
+        // have come meanwhile; then it is decided afresh below. A test run writes
+        // nothing that could change it, and lists it as seen (a test run into a new
+        // folder would otherwise look for each file there once more).
         action = EntryLines::CreateAction;
         toCopy = true;
-        confirmByCopy = true;
+        missingAhead = true;
+        if (o.Test)
+            m_lines.fileCopyTest(action, file, targetFolder);
+        else
+            confirmByCopy = true;
     } else {
         decide(file, target, targetFolder, special, action, toCopy);
     }
@@ -424,13 +430,11 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
             row.kind = action == EntryLines::CreateAction ? RowKind::CreateFile
                                                           : RowKind::UpdateFile;
             row.sourcePath = file;
-            row.actionText = MessageTable::text(action) + QLatin1Char(' ')
-                             + MessageTable::text(1015);
             row.targetFolder = withSlash(targetFolder);
             row.actionCode = action;
             row.image = m_ctx.state.Phase;
             m_ctx.window.toDoList().append(std::move(row));
-            bytes = FileSizeOf(file);
+            bytes = missingAhead ? double(ahead->source.size) : FileSizeOf(file);
             result = true;
         } else {
             bool taken = false;

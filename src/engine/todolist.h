@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pathtable.h"
 #include "todorow.h"
 
 #include <QObject>
@@ -7,6 +8,10 @@
 
 // The manual-selection list: rows a test run adds, the user ticks, a manual run
 // carries out and removes. A view observes it through the signals.
+//
+// A test run may add a row per file of a large tree, so a row is kept as a few words:
+// its two paths in a PathTable, its action text made when asked for. row() builds
+// the full ToDoRow.
 class ToDoList : public QObject
 {
     Q_OBJECT
@@ -14,10 +19,20 @@ public:
     using QObject::QObject;
 
     int rowCount() const { return int(m_rows.size()); }
-    const ToDoRow &row(int index) const { return m_rows[size_t(index)]; }
-    const std::vector<ToDoRow> &rows() const { return m_rows; }
+    ToDoRow row(int index) const;
+    QByteArray sourcePath(int index) const { return m_paths.path(entry(index).source); }
+    QByteArray targetFolder(int index) const { return m_paths.path(entry(index).target); }
+    QString actionText(int index) const { return ToDoRow::actionText(kind(index), entry(index).actionCode); }
+    RowKind kind(int index) const { return RowKind(entry(index).kind); }
+    int image(int index) const { return entry(index).image; }
+    int actionCode(int index) const { return entry(index).actionCode; }
+    bool isChecked(int index) const { return entry(index).checked; }
+    // The paths split as stored: for measuring many rows without building each path.
+    PathTable::Ref sourceRef(int index) const { return entry(index).source; }
+    PathTable::Ref targetRef(int index) const { return entry(index).target; }
+    const PathTable &paths() const { return m_paths; }
 
-    void append(ToDoRow row);
+    void append(const ToDoRow &row);
     void clear();
     void setChecked(int index, bool checked);
     void setAllChecked(bool checked);
@@ -27,21 +42,20 @@ public:
     int selectedRow() const { return m_selected; }
     void setSelectedRow(int index);
 
-    // Removes every checked row that `belongsToPass` accepts, last to first.
+    // Removes every checked row that `belongsToPass` accepts; the others keep their order.
     template <typename Pred>
     void removeCheckedRows(Pred belongsToPass)
     {
-        bool changed = false;
-        for (size_t i = m_rows.size(); i-- > 0;) {
-            if (m_rows[i].checked && belongsToPass(m_rows[i])) {
-                m_rows.erase(m_rows.begin() + qsizetype(i));
-                changed = true;
-            }
+        size_t kept = 0;
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (!(m_rows[i].checked && belongsToPass(row(int(i)))))
+                m_rows[kept++] = m_rows[i];
         }
-        if (changed) {
-            m_selected = -1;
-            Q_EMIT reset();
-        }
+        if (kept == m_rows.size())
+            return;
+        m_rows.resize(kept);
+        m_selected = -1;
+        Q_EMIT reset();
     }
 
 Q_SIGNALS:
@@ -53,6 +67,18 @@ Q_SIGNALS:
     void reset();
 
 private:
-    std::vector<ToDoRow> m_rows;
+    struct Entry
+    {
+        PathTable::Ref source;
+        PathTable::Ref target;
+        qint32 actionCode = -1;
+        quint8 kind = 0;
+        quint8 image = 0;
+        bool checked = false;
+    };
+    const Entry &entry(int index) const { return m_rows[size_t(index)]; }
+
+    std::vector<Entry> m_rows;
+    PathTable m_paths;
     int m_selected = -1;
 };

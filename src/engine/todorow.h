@@ -19,9 +19,8 @@ struct ToDoRow
 {
     RowKind kind = RowKind::CreateFile;
     QByteArray sourcePath;   // column "Quellpfad": source, or the item to delete
-    QString actionText;      // column "Nötige Aktion"
     QByteArray targetFolder; // column "Zielordner": empty for deletions
-    int actionCode = -1;     // 1024, 1025, 1059, or -1 for folders
+    int actionCode = -1;     // 1024, 1025, 1059, 1192, or -1 for folders
     int image = 0;           // the phase that produced the row (0..3), or a TwoWayImage
     bool checked = false;
 
@@ -32,4 +31,8 @@ struct ToDoRow
     bool isDeletionRow() const { return image == 2 || image == 3; }
     bool isTwoWayRow() const { return image >= CarryDeleteLeft; }
     bool isSyncRow() const { return image == 0 || image == 1; }
+
+    // Column "Nötige Aktion", from the kind and the action.
+    QString actionText() const { return actionText(kind, actionCode); }
+    static QString actionText(RowKind kind, int actionCode);
 };

@@ -186,7 +186,6 @@ void TwoWayPass::listCopyBack(const TwoWayPlanner::Step &step)
     ToDoRow row;
     row.kind = RowKind::CopyBack;
     row.sourcePath = source;
-    row.actionText = msg(EntryLines::CreateAction) + QLatin1Char(' ') + msg(1015);
     row.targetFolder = targetFolder;
     row.actionCode = EntryLines::CreateAction;
     row.image = ToDoRow::CopyBackImage;
@@ -213,7 +212,6 @@ void TwoWayPass::carryDeletion(const TwoWayPlanner::Step &step)
         ToDoRow row;
         row.kind = step.folder ? RowKind::CarryDeleteFolder : RowKind::CarryDeleteFile;
         row.sourcePath = step.folder ? withTrailingSlash(path) : path;
-        row.actionText = msg(EntryLines::DeleteAction);
         row.actionCode = step.folder ? -1 : EntryLines::DeleteAction;
         row.image = inLeft ? ToDoRow::CarryDeleteLeft : ToDoRow::CarryDeleteRight;
         m_ctx.window.toDoList().append(std::move(row));
@@ -274,7 +272,6 @@ void TwoWayPass::keepConflict(const TwoWayPlanner::Step &step)
         ToDoRow row;
         row.kind = RowKind::Conflict;
         row.sourcePath = older;
-        row.actionText = msg(EntryLines::ConflictAction);
         row.targetFolder = newer;
         row.actionCode = EntryLines::ConflictAction;
         row.image = ToDoRow::ConflictImage;

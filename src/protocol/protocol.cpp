@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include "protocolpack.h"
 #include "protocolspool.h"
 
 Protocol::Protocol(QObject *parent)
@@ -25,6 +26,8 @@ void Protocol::append(ProtocolLine line)
             for (qsizetype i = 0; i < RecentLines; ++i)
                 m_spool->append(m_lines.at(i));
         }
+        if (m_pack)
+            m_pack->append(m_lines.first(RecentLines));
         m_lines.remove(0, RecentLines);
         m_firstInMemory += RecentLines;
     }
@@ -74,6 +77,8 @@ void Protocol::clear()
     m_firstInMemory = 0;
     if (m_spool)
         m_spool->clear();
+    if (m_pack)
+        m_pack->clear();
     Q_EMIT cleared();
 }
 
@@ -88,13 +93,17 @@ bool Protocol::setSettledLines(Settled settled)
             return false;
     }
     m_spool = std::move(spool);
+    m_pack = settled == Settled::Packed ? std::make_unique<ProtocolPack>() : nullptr;
     m_settled = settled;
     return true;
 }
 
 bool Protocol::forEachLine(const std::function<bool(const ProtocolLine &)> &visit) const
 {
-    if (m_firstInMemory > 0) {
+    if (m_firstInMemory > 0 && m_pack) {
+        if (!m_pack->forEachLine(visit))
+            return true;
+    } else if (m_firstInMemory > 0) {
         if (!m_spool)
             return false; // dropped
         bool goOn = true;
@@ -108,6 +117,13 @@ bool Protocol::forEachLine(const std::function<bool(const ProtocolLine &)> &visi
             break;
     }
     return true;
+}
+
+ProtocolLine Protocol::line(qsizetype index) const
+{
+    if (index >= m_firstInMemory)
+        return index - m_firstInMemory < m_lines.size() ? m_lines.at(index - m_firstInMemory) : ProtocolLine();
+    return m_pack ? m_pack->line(index) : ProtocolLine();
 }
 
 QString Protocol::plainText(const QString &lineEnd) const

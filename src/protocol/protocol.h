@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class ProtocolPack;
 class ProtocolSpool;
 
 // The protocol of the last run: a list of coloured lines and the current attributes,
@@ -22,8 +23,9 @@ class Protocol : public QObject
     Q_OBJECT
 
 public:
-    // What becomes of a line once RecentLines newer ones follow it.
-    enum class Settled { InMemory, Spooled, Dropped };
+    // What becomes of a line once RecentLines newer ones follow it. Packed keeps it
+    // in memory in a few bytes (see ProtocolPack), for a window showing every line.
+    enum class Settled { InMemory, Spooled, Dropped, Packed };
     // Lines that stay in memory in any case: more than a run changes afterwards
     // (it sets a bold stretch only on the line it just added), and enough for the
     // summary at the end of a run.
@@ -56,8 +58,11 @@ public:
     bool setSettledLines(Settled settled);
     Settled settledLines() const { return m_settled; }
 
-    // The lines in memory: all of them, unless lines are spooled or dropped; then
-    // the first of them has the index firstLineInMemory().
+    // Line `index` wherever it is kept (an empty line when spooled, dropped or unknown).
+    ProtocolLine line(qsizetype index) const;
+
+    // The lines in memory: all of them, unless lines are spooled, dropped or packed;
+    // then the first of them has the index firstLineInMemory().
     const QList<ProtocolLine> &lines() const { return m_lines; }
     qsizetype firstLineInMemory() const { return m_firstInMemory; }
     qsizetype lineCount() const { return m_firstInMemory + m_lines.size(); }
@@ -84,6 +89,7 @@ private:
     qsizetype m_firstInMemory = 0;
     Settled m_settled = Settled::InMemory;
     std::unique_ptr<ProtocolSpool> m_spool;
+    std::unique_ptr<ProtocolPack> m_pack;
     ProtocolColour m_colour = ProtocolColour::Black;
     ProtocolStyle m_style = ProtocolStyle::Plain;
     quint32 m_coloursUsed = 0;

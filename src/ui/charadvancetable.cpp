@@ -33,3 +33,19 @@ int CharAdvanceTable::width(QStringView text) const
     }
     return total;
 }
+
+int CharAdvanceTable::widthOfUtf8(QByteArrayView bytes) const
+{
+    if (m_advances.empty())
+        m_advances.assign(0x10000, -1);
+    int total = 0;
+    for (const char byte : bytes) {
+        if (quint8(byte) >= 0x80)
+            return width(QString::fromUtf8(bytes));
+        qint16 &advance = m_advances[quint8(byte)];
+        if (advance < 0)
+            advance = qint16(qBound(0, m_metrics.horizontalAdvance(QChar(char16_t(quint8(byte)))), 0x7FFF));
+        total += advance;
+    }
+    return total;
+}

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QByteArrayView>
 #include <QStringView>
 #include <vector>
 
@@ -16,6 +17,8 @@ public:
 
     void setFont(const QFont &font);
     int width(QStringView text) const;
+    // The width of UTF-8 bytes (a file name as stored); ASCII without decoding.
+    int widthOfUtf8(QByteArrayView bytes) const;
 
 private:
     QFontMetrics m_metrics;

@@ -175,6 +175,8 @@ MainWindow::MainWindow(FileSystem &fs, QWidget *parent)
 {
     setObjectName(u"MainForm"_s);
     setAccessibleName(MessageTable::text(1000));
+    // A test run of a large tree writes a line per file; the view shows them all.
+    m_protocol.setSettledLines(Protocol::Settled::Packed);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     setFont(font);

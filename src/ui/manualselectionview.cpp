@@ -5,7 +5,6 @@
 #include "todolistmodel.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <algorithm>
@@ -135,11 +134,16 @@ int ManualSelectionView::fittedWidth(int column) const
     constexpr int Candidates = 8;
     const CharAdvanceTable table(font());
     const ToDoList &list = m_model->list();
+    const PathTable &paths = list.paths();
+    // Rows share their folders: each folder is measured once.
+    std::vector<int> folderWidths(size_t(paths.folderCount()), -1);
     std::vector<std::pair<int, int>> widest; // (estimated width, row), widest first
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        const ToDoRow &r = list.row(row);
-        const QByteArray &bytes = column == ToDoListModel::SourceColumn ? r.sourcePath : r.targetFolder;
-        const int width = table.width(QFile::decodeName(bytes));
+        const PathTable::Ref ref = column == ToDoListModel::SourceColumn ? list.sourceRef(row) : list.targetRef(row);
+        int &folderWidth = folderWidths[ref.folder];
+        if (folderWidth < 0)
+            folderWidth = table.widthOfUtf8(paths.folder(ref.folder));
+        const int width = folderWidth + table.widthOfUtf8(paths.name(ref.name));
         if (int(widest.size()) == Candidates && width <= widest.back().first)
             continue;
         widest.insert(std::upper_bound(widest.begin(), widest.end(), std::pair{width, row},

@@ -20,16 +20,16 @@ int ProtocolModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_rows;
 }
 
-const ProtocolLine &ProtocolModel::line(int row) const
+ProtocolLine ProtocolModel::line(int row) const
 {
-    return m_protocol.lines().at(row);
+    return m_protocol.line(row);
 }
 
 QVariant ProtocolModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return {};
-    const ProtocolLine &l = line(index.row());
+    const ProtocolLine l = line(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

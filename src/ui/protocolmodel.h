@@ -28,7 +28,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     const Protocol &protocol() const { return m_protocol; }
-    const ProtocolLine &line(int row) const;
+    ProtocolLine line(int row) const;
 
     // Turns the lines added since the last batch into rows now.
     void flush();

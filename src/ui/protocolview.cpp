@@ -33,7 +33,7 @@ void fillDocument(QTextDocument &document, const Protocol &protocol)
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     bool first = true;
-    for (const ProtocolLine &line : protocol.lines()) {
+    protocol.forEachLine([&](const ProtocolLine &line) {
         if (!first)
             cursor.insertBlock();
         first = false;
@@ -45,14 +45,15 @@ void fillDocument(QTextDocument &document, const Protocol &protocol)
         const qsizetype length = qBound<qsizetype>(0, line.boldLength, line.text.size() - start);
         if (length == 0) {
             cursor.insertText(line.text, format);
-            continue;
+            return true;
         }
         QTextCharFormat bold = format;
         bold.setFontWeight(QFont::Bold);
         cursor.insertText(line.text.first(start), format);
         cursor.insertText(line.text.sliced(start, length), bold);
         cursor.insertText(line.text.sliced(start + length), format);
-    }
+        return true;
+    });
     cursor.endEditBlock();
 }
 

@@ -152,28 +152,40 @@ QVariant ToDoListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return {};
-    const ToDoRow &row = m_list.row(index.row());
+    const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         switch (index.column()) {
-        case SourceColumn: return QFile::decodeName(row.sourcePath);
-        case ActionColumn: return row.actionText;
-        case TargetColumn: return QFile::decodeName(row.targetFolder);
+        case SourceColumn: return QFile::decodeName(m_list.sourcePath(row));
+        case ActionColumn: return actionText(row);
+        case TargetColumn: return QFile::decodeName(m_list.targetFolder(row));
         }
         break;
     case Qt::CheckStateRole:
         if (index.column() == SourceColumn)
-            return row.checked ? Qt::Checked : Qt::Unchecked;
+            return m_list.isChecked(row) ? Qt::Checked : Qt::Unchecked;
         break;
     case Qt::DecorationRole:
         if (index.column() == SourceColumn)
-            return image(row.image);
+            return image(m_list.image(row));
         break;
     default:
         break;
     }
     return {};
+}
+
+QString ToDoListModel::actionText(int row) const
+{
+    // A handful of distinct texts: made once each, shared by every row showing them.
+    const RowKind kind = m_list.kind(row);
+    const int code = m_list.actionCode(row);
+    const quint64 key = quint64(kind) << 32 | quint32(code);
+    auto it = m_actionTexts.constFind(key);
+    if (it == m_actionTexts.constEnd())
+        it = m_actionTexts.insert(key, ToDoRow::actionText(kind, code));
+    return it.value();
 }
 
 bool ToDoListModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -266,6 +278,7 @@ void ToDoListModel::allChecksChanged()
 
 void ToDoListModel::listReset()
 {
+    m_actionTexts.clear();
     m_batch.cancel();
     beginResetModel();
     m_rows = m_list.rowCount();

@@ -3,6 +3,7 @@
 #include "batchtimer.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <array>
 
@@ -59,6 +60,7 @@ private:
     void rowChanged(int index);
     void allChecksChanged();
     void listReset();
+    QString actionText(int row) const;
 
     ToDoList &m_list;
     bool m_locked = false;
@@ -66,4 +68,5 @@ private:
     int m_rows = 0;
     BatchTimer m_batch;
     std::array<QIcon, 8> m_images;
+    mutable QHash<quint64, QString> m_actionTexts; // by kind and action code
 };

@@ -168,7 +168,6 @@ ToDoRow row(RowKind kind, const QByteArray &path, int code, int image, bool chec
     ToDoRow r;
     r.kind = kind;
     r.sourcePath = path;
-    r.actionText = MessageTable::text(code == -1 ? 1059 : code);
     r.actionCode = code;
     r.image = image;
     r.checked = checked;
@@ -178,8 +177,8 @@ ToDoRow row(RowKind kind, const QByteArray &path, int code, int image, bool chec
 QByteArrayList rowPaths(const ToDoList &list)
 {
     QByteArrayList out;
-    for (const ToDoRow &r : list.rows())
-        out.append(r.sourcePath);
+    for (int i = 0; i < list.rowCount(); ++i)
+        out.append(list.sourcePath(i));
     return out;
 }
 
@@ -419,7 +418,7 @@ void TestDeletionPass::testModeListsWithoutDeleting()
         const ToDoRow &r = rig.list().row(i);
         QCOMPARE(r.kind, expected[size_t(i)].kind);
         QCOMPARE(r.sourcePath, expected[size_t(i)].sourcePath);
-        QCOMPARE(r.actionText, u"Lösche       "_s);
+        QCOMPARE(r.actionText(), u"Lösche       "_s);
         QCOMPARE(r.targetFolder, QByteArray());
         QCOMPARE(r.actionCode, expected[size_t(i)].actionCode);
         QCOMPARE(r.image, 3);

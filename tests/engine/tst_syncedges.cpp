@@ -189,6 +189,7 @@ private Q_SLOTS:
     void fatTargetKeepsRoundedTimes();
     void deepChain_data();
     void deepChain();
+    void testRunListsAlikeWithWorkers();
 
     void sourceFolderSwappedForLink();
     void targetFolderSwappedForLink();
@@ -598,4 +599,57 @@ void TestSyncEdges::deepChain()
     rig.run();
     QCOMPARE(rig.stats().actionTotal(), 0);
     QCOMPARE(rig.stats().FilesFailed, 0);
+}
+
+void TestSyncEdges::testRunListsAlikeWithWorkers()
+{
+    // A test run lists the same lines, rows and sums whether workers looked ahead
+    // (and saw files missing in the target) or the pass looked at each file itself.
+    struct Listing
+    {
+        QStringList lines;
+        QByteArrayList rows;
+        int synced = 0;
+        int created = 0;
+        double bytes = 0;
+    };
+    const auto list = [](int threads) {
+        Rig rig;
+        for (const char *name : {"L/a.txt", "L/sub/b.txt", "L/sub/deep/c.txt", "L/new/d.txt", "L/new/e/f.txt",
+                                 "L/same.txt", "L/older.txt"})
+            rig.tree.file(name, QByteArray(name).repeated(3));
+        rig.tree.folder("R/sub");
+        rig.tree.file("R/same.txt", "L/same.txt");
+        rig.tree.file("R/older.txt", "old");
+        rig.tree.setTime("L/same.txt", 1'600'000'000);
+        rig.tree.setTime("R/same.txt", 1'600'000'000);
+        rig.tree.setTime("L/older.txt", 1'600'000'100);
+        rig.tree.setTime("R/older.txt", 1'600'000'000);
+        rig.options().Test = true;
+        rig.engine.context().threads = threads;
+        rig.run();
+        // Without the fixture's own folder, which differs from rig to rig.
+        const QByteArray root = rig.tree.path("L").chopped(1);
+        Listing out;
+        for (const QString &line : rig.itemLines())
+            out.lines << QString(line).replace(QFile::decodeName(root), u"<root>/"_s);
+        const ToDoList &rows = rig.win.toDoList();
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            QByteArray row = rows.sourcePath(i) + " | " + QByteArray::number(rows.actionCode(i)) + " | "
+                + rows.targetFolder(i);
+            out.rows << row.replace(root, "<root>/");
+        }
+        out.synced = rig.stats().FilesSynced;
+        out.created = rig.stats().FilesCreated;
+        out.bytes = rig.stats().BytesCopied;
+        return out;
+    };
+    const Listing alone = list(1);
+    const Listing ahead = list(3);
+    QCOMPARE(alone.rows.size(), 9); // five new files, an older one, three new folders
+    QCOMPARE(ahead.lines, alone.lines);
+    QCOMPARE(ahead.rows, alone.rows);
+    QCOMPARE(ahead.synced, alone.synced);
+    QCOMPARE(ahead.created, alone.created);
+    QCOMPARE(ahead.bytes, alone.bytes);
 }

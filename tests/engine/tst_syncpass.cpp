@@ -119,7 +119,6 @@ ToDoRow fileRow(RowKind kind, const QByteArray &source, const QByteArray &target
     ToDoRow row;
     row.kind = kind;
     row.sourcePath = source;
-    row.actionText = MessageTable::text(code) + u" in"_s;
     row.targetFolder = targetFolder;
     row.actionCode = code;
     row.image = image;
@@ -128,7 +127,7 @@ ToDoRow fileRow(RowKind kind, const QByteArray &source, const QByteArray &target
 
 bool sameRow(const ToDoRow &a, const ToDoRow &b)
 {
-    return a.kind == b.kind && a.sourcePath == b.sourcePath && a.actionText == b.actionText
+    return a.kind == b.kind && a.sourcePath == b.sourcePath && a.actionText() == b.actionText()
            && a.targetFolder == b.targetFolder && a.actionCode == b.actionCode
            && a.image == b.image && a.checked == b.checked;
 }
@@ -289,7 +288,6 @@ void TestSyncPass::testRunCountsEveryAction()
     ToDoRow folderRow;
     folderRow.kind = RowKind::CreateFolder;
     folderRow.sourcePath = rig.left + "/sub/";
-    folderRow.actionText = u"Erzeuge      "_s;
     folderRow.targetFolder = rig.right + "/sub/";
     folderRow.actionCode = -1;
     folderRow.image = 1;
@@ -844,8 +842,8 @@ void TestSyncPass::nestedRootsNeverEntered()
         QCOMPARE(TreeFixture::listTree(x),
                  QByteArrayList({"a.txt", "backup/", "backup/b.txt", "sub/", "sub/c.txt"}));
         QStringList sources;
-        for (const ToDoRow &row : rig.list().rows())
-            sources.append(QFile::decodeName(row.sourcePath.mid(x.size())));
+        for (int i = 0; i < rig.list().rowCount(); ++i)
+            sources.append(QFile::decodeName(rig.list().sourcePath(i).mid(x.size())));
         QCOMPARE(sources, QStringList({u"/a.txt"_s, u"/sub/"_s, u"/sub/c.txt"_s, u"/backup/b.txt"_s}));
     } else {
         QCOMPARE(TreeFixture::listTree(x),

@@ -900,8 +900,10 @@ void TestSyncRun::staleTemporaryFiles()
     const QByteArrayList before = tree.list();
     QVERIFY(rig.click(SyncDirection::LeftToRight));
     QByteArrayList listed;
-    for (const ToDoRow &row : rig.win.toDoList().rows())
-        listed.append(FileSystem::fileName(row.sourcePath.endsWith('/') ? row.sourcePath.chopped(1) : row.sourcePath));
+    for (int i = 0; i < rig.win.toDoList().rowCount(); ++i) {
+        const QByteArray path = rig.win.toDoList().sourcePath(i);
+        listed.append(FileSystem::fileName(path.endsWith('/') ? path.chopped(1) : path));
+    }
     QCOMPARE(listed, (QByteArrayList{".~ordovix-notes.txt", "a.txt", "sub"}));
     QCOMPARE(tree.list(), before);
 

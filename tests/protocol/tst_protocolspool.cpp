@@ -70,17 +70,20 @@ void manyLines(Protocol &protocol, int count)
     }
 }
 
-// Two protocols filled alike: one keeps every line in memory, the other spools.
+// Protocols filled alike: one keeps every line in memory, one spools, one packs.
 struct Pair
 {
     Protocol inMemory;
     Protocol spooled;
+    Protocol packed;
     bool fill(const Fill &fill)
     {
-        if (!spooled.setSettledLines(Protocol::Settled::Spooled))
+        if (!spooled.setSettledLines(Protocol::Settled::Spooled)
+            || !packed.setSettledLines(Protocol::Settled::Packed))
             return false;
         fill(inMemory);
         fill(spooled);
+        fill(packed);
         return true;
     }
 };
@@ -136,6 +139,13 @@ private Q_SLOTS:
             p.setAttributes(ProtocolColour::Blue, ProtocolStyle::Bold);
             p.add(u"Fertig"_s);
         });
+        QTest::newRow("neighbours sharing their beginning, end or all") << Fill([](Protocol &p) {
+            // Lines made of each other's pieces, some beyond Latin-1, all packed.
+            const QStringList pieces{u"aa"_s, u"aaa"_s, u"a"_s, QString(), u"ba"_s, u"ab"_s, u"aab"_s,
+                                     u"/x/Данные/a"_s, u"/x/Дaнные/a"_s, u"/x/😀/a"_s, u"/x/ü/a"_s, u"/x/ü/a"_s};
+            for (int i = 0; i < int(3 * Protocol::RecentLines); ++i)
+                p.add(pieces.at(i % pieces.size()) + pieces.at(i / pieces.size() % pieces.size()));
+        });
         QTest::newRow("lines longer than a written piece") << Fill([](Protocol &p) {
             for (int i = 0; i < int(3 * Protocol::RecentLines); ++i)
                 p.add(QString(i % 50 == 0 ? 70000 : 30, QChar(u'a' + i % 26)));
@@ -168,6 +178,15 @@ private Q_SLOTS:
         QCOMPARE(readAll(spooledLog), readAll(log));
         QCOMPARE(pair.spooled.plainText(), pair.inMemory.plainText());
         QCOMPARE(ProtocolFile::toRtf(pair.spooled), rtf);
+
+        // Packed lines come back exactly, one by one (read from the end too, as a
+        // view scrolled up does) and all in turn.
+        QCOMPARE(pair.packed.lineCount(), pair.inMemory.lineCount());
+        QVERIFY(pair.packed.lines().size() <= 2 * Protocol::RecentLines);
+        for (qsizetype i = pair.inMemory.lineCount(); i-- > 0;)
+            QCOMPARE(pair.packed.line(i), pair.inMemory.lines().at(i));
+        QCOMPARE(ProtocolFile::toRtf(pair.packed), rtf);
+        QCOMPARE(pair.packed.plainText(), pair.inMemory.plainText());
     }
 
     // A run starts with clear(): the previous run's lines are gone from the spool,
@@ -184,6 +203,7 @@ private Q_SLOTS:
         QVERIFY(pair.fill(fill));
         QCOMPARE(pair.spooled.lineCount(), 2 * Protocol::RecentLines + 2);
         QCOMPARE(ProtocolFile::toRtf(pair.spooled), ProtocolFile::toRtf(pair.inMemory));
+        QCOMPARE(ProtocolFile::toRtf(pair.packed), ProtocolFile::toRtf(pair.inMemory));
     }
 
     // A run that writes neither protocol file nor log file keeps only recent lines,

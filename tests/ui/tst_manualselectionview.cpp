@@ -8,9 +8,11 @@
 #include "todolist.h"
 #include "todolistmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -25,15 +27,15 @@ ToDoRow makeRow(RowKind kind, const QByteArray &source, const QByteArray &target
     row.targetFolder = target;
     row.image = image;
     switch (kind) {
-    case RowKind::CreateFolder: row.actionText = u"Erzeuge      "_s; break;
-    case RowKind::CreateFile: row.actionText = u"Erzeuge       in"_s; row.actionCode = 1024; break;
-    case RowKind::UpdateFile: row.actionText = u"Aktualisiere  in"_s; row.actionCode = 1025; break;
-    case RowKind::DeleteFolder: row.actionText = u"Lösche       "_s; break;
-    case RowKind::DeleteFile: row.actionText = u"Lösche       "_s; row.actionCode = 1059; break;
-    case RowKind::CarryDeleteFolder: row.actionText = u"Lösche       "_s; break;
-    case RowKind::CarryDeleteFile: row.actionText = u"Lösche       "_s; row.actionCode = 1059; break;
-    case RowKind::Conflict: row.actionText = u"Konflikt     "_s; row.actionCode = 1192; break;
-    case RowKind::CopyBack: row.actionText = u"Erzeuge       in"_s; row.actionCode = 1024; break;
+    case RowKind::CreateFolder:
+    case RowKind::DeleteFolder:
+    case RowKind::CarryDeleteFolder: break;
+    case RowKind::CreateFile:
+    case RowKind::CopyBack: row.actionCode = 1024; break;
+    case RowKind::UpdateFile: row.actionCode = 1025; break;
+    case RowKind::DeleteFile:
+    case RowKind::CarryDeleteFile: row.actionCode = 1059; break;
+    case RowKind::Conflict: row.actionCode = 1192; break;
     }
     return row;
 }
@@ -41,8 +43,8 @@ ToDoRow makeRow(RowKind kind, const QByteArray &source, const QByteArray &target
 QList<bool> checks(const ToDoList &list)
 {
     QList<bool> result;
-    for (const ToDoRow &row : list.rows())
-        result << row.checked;
+    for (int i = 0; i < list.rowCount(); ++i)
+        result << list.isChecked(i);
     return result;
 }
 
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void cleanup();
 
     void rowsShowTheirTexts();
+    void actionTextByKind_data();
+    void actionTextByKind();
     void picturesByPhase();
     void ticksGoThroughTheList();
     void keys_data();
@@ -162,6 +166,34 @@ void TestManualSelectionView::rowsShowTheirTexts()
     QVERIFY(m_view->uniformRowHeights());
     QCOMPARE(m_view->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(m_view->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+void TestManualSelectionView::actionTextByKind_data()
+{
+    QTest::addColumn<RowKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("create folder") << RowKind::CreateFolder << u"Erzeuge      "_s;
+    QTest::newRow("create file") << RowKind::CreateFile << u"Erzeuge       in"_s;
+    QTest::newRow("update file") << RowKind::UpdateFile << u"Aktualisiere  in"_s;
+    QTest::newRow("delete folder") << RowKind::DeleteFolder << u"Lösche       "_s;
+    QTest::newRow("delete file") << RowKind::DeleteFile << u"Lösche       "_s;
+    QTest::newRow("carried folder deletion") << RowKind::CarryDeleteFolder << u"Lösche       "_s;
+    QTest::newRow("carried file deletion") << RowKind::CarryDeleteFile << u"Lösche       "_s;
+    QTest::newRow("conflict") << RowKind::Conflict << u"Konflikt     "_s;
+    QTest::newRow("copy back") << RowKind::CopyBack << u"Erzeuge       in"_s;
+}
+
+void TestManualSelectionView::actionTextByKind()
+{
+    // The text is made from the kind and action when shown, not kept per row.
+    QFETCH(RowKind, kind);
+    QFETCH(QString, text);
+    m_list->append(makeRow(kind, "/q/a", "/z/", 0));
+    m_list->append(makeRow(kind, "/q/b", "/z/", 0));
+    settle();
+    QCOMPARE(model()->index(0, 1).data().toString(), text);
+    QCOMPARE(model()->index(1, 1).data().toString(), text);
+    QCOMPARE(m_list->row(1).actionText(), text);
 }
 
 void TestManualSelectionView::picturesByPhase()
@@ -348,6 +380,22 @@ void TestManualSelectionView::manyRowsArriveInBatches()
     QVERIFY2(insertions.size() < Rows / 100, qPrintable(QString::number(insertions.size())));
     m_view->scrollToBottom();
     QTRY_VERIFY(m_view->viewport()->rect().contains(m_view->visualRect(model()->index(Rows - 1, 0)).center()));
+    // Every row shows what was appended, made from the shared folders and names.
+    for (int row : {0, Rows / 2, Rows - 1}) {
+        QCOMPARE(model()->index(row, 0).data().toString(), u"/quelle/ordner/datei-%1"_s.arg(row));
+        QCOMPARE(model()->index(row, 1).data().toString(), u"Erzeuge       in"_s);
+        QCOMPARE(model()->index(row, 2).data().toString(), u"/ziel/ordner"_s);
+    }
+
+    // Ticking and carrying out still work on the batched rows.
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model()->setData(model()->index(Rows / 2, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(m_list->isChecked(Rows / 2));
+    QSignalSpy resets(model(), &QAbstractItemModel::modelReset);
+    m_list->removeCheckedRows([](const ToDoRow &row) { return row.isSyncRow(); });
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(model()->rowCount(), Rows - 1);
+    QCOMPARE(model()->index(Rows / 2, 0).data().toString(), u"/quelle/ordner/datei-%1"_s.arg(Rows / 2 + 1));
 }
 
 void TestManualSelectionView::fitColumnsOnce()
