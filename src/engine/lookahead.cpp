@@ -44,18 +44,18 @@ int Lookahead::workers() const
 
 void Lookahead::timed(qint64 nanoseconds, qsizetype items)
 {
-    m_slowLooks = nanoseconds > SlowLookNanosPerItem * (items + 1);
+    m_looks.note(nanoseconds > SlowLookNanosPerItem * (items + 1));
 }
 
 void Lookahead::growIfSlow()
 {
-    if ((m_slowLooks || m_slowCopies) && m_workerCount < m_maxWorkers && !m_quit)
+    if ((m_looks.slow || m_copyTimes.slow) && m_workerCount < m_maxWorkers && !m_quit)
         startWorker();
 }
 
 int Lookahead::maxWorkersCopying() const
 {
-    return m_slowCopies ? m_workerCount.load() : m_maxWorkersCopying;
+    return m_copyTimes.slow ? m_workerCount.load() : m_maxWorkersCopying;
 }
 
 Lookahead::~Lookahead()
@@ -211,8 +211,8 @@ void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job
 
     lock.lock();
     if (!error)
-        m_slowCopies = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()
-                       > SlowCopyNanos + job->size / 100;
+        m_copyTimes.note(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()
+                         > SlowCopyNanos + job->size / 100);
     // No unnamed files on this file system: the walk copies the usual way.
     if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)
         m_copying = false;
@@ -277,7 +277,7 @@ void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &sou
         // Where copies wait for the network, in the folders entered before too.
         std::vector<std::shared_ptr<CopyFolders>> spread{folders};
         for (const QByteArray &other : m_recentTargets) {
-            if (!m_spread || !m_slowCopies)
+            if (!m_spread || !m_copyTimes.slow)
                 break;
             auto elsewhere = std::make_shared<CopyFolders>();
             elsewhere->source = source;
@@ -337,7 +337,7 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
         // worker would: two threads then copy where the machine has two cores. Not
         // where copies wait for the network: there the workers are many, and the
         // walk's own turn would wait behind theirs in the target folder.
-        while (!reported() && !m_slowCopies) {
+        while (!reported() && !m_copyTimes.slow) {
             const Copies::iterator other = nextCopy();
             if (other == m_copies.end() || other->size > MaxHelpSize)
                 break;

@@ -50,7 +50,10 @@ public:
     static constexpr qint64 SlowLookNanosPerItem = 200000;
     // A copy slower than this (plus a nanosecond for every 100 bytes) waits for the
     // disk or the network: then every worker may copy, not only the cores but one.
-    static constexpr qint64 SlowCopyNanos = 2000000;
+    static constexpr qint64 SlowCopyNanos = 4000000;
+    // So many looks or copies in a row must say so before the workers count them slow
+    // or quick again: one that a busy machine held up proves nothing.
+    static constexpr int SlowStreak = 4;
 
     // `workers` threads start; while the walk waits for looks that wait for the disk,
     // more join, up to `maxWorkers` in all.
@@ -195,8 +198,23 @@ private:
     int m_maxWorkersCopying = 1; // the cores but one: the walk copies as well
     int m_maxWorkers = 0;
     int m_maxAhead = MaxAhead;
-    bool m_slowLooks = false;  // the last look waited for the disk, not for the processor
-    bool m_slowCopies = false; // so did the last copy
+    // Whether looks (copies) wait for the disk, not for the processor, as the last
+    // SlowStreak of them agreed.
+    struct Slowness
+    {
+        bool slow = false;
+        int streak = 0; // the last ones that disagreed with `slow`
+        void note(bool wasSlow)
+        {
+            streak = wasSlow == slow ? 0 : streak + 1;
+            if (streak >= SlowStreak) {
+                slow = wasSlow;
+                streak = 0;
+            }
+        }
+    };
+    Slowness m_looks;
+    Slowness m_copyTimes;
     qint64 m_copyBytes = 0;
     std::atomic<bool> m_quit = false;
     std::vector<std::thread> m_workers; // grows under the lock, joined at the end

@@ -65,7 +65,7 @@ public:
     // Copies the regular file `source` (an entry of folders.source) into an unnamed
     // file in folders.target, or one under a temporary name where the file system has
     // no unnamed files: see LocalFileSystem::copyUnnamed. Safe on any thread.
-    UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
+    virtual UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
                      const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error) const;
 
     // Copies into named temporary files only (as LocalFileSystem::setUnnamedFiles).

@@ -3,8 +3,10 @@
 // takes is the same either way. A scanner that sleeps before each look stands in for
 // the network. Copies made ahead on a file system without unnamed files get a
 // temporary name instead: renamed when the walk takes them, never over a file that
-// came meanwhile, and removed when dropped; a whole run with them gives the lines and
-// the tree of one thread.
+// came meanwhile, and removed when dropped. A whole run onto a share-like file system
+// (no unnamed files, copies that take a few milliseconds, so that they are spread over
+// the target folders entered before) gives the lines and the tree of one thread, also
+// when stopped.
 
 #include "testmain.h"
 
@@ -15,6 +17,7 @@
 #include "syncengine.h"
 #include "treefixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
@@ -49,6 +52,48 @@ public:
 
 private:
     int m_delayMs;
+};
+
+// A share as the look-ahead sees it: no unnamed files, and every copy takes a while.
+// Counts the copies made ahead outside their own target folder.
+class SlowCopyScanner : public FolderScanner
+{
+public:
+    using FolderScanner::FolderScanner;
+    UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
+                     const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error) const override
+    {
+        QThread::msleep(6);
+        const QByteArray where = QFile::symLinkTarget(u"/proc/self/fd/"_s + QString::number(folders.target)).toUtf8();
+        if (FileSystem::fileName(where) != FileSystem::fileName(FileSystem::parentPath(source)))
+            ++elsewhere;
+        return FolderScanner::copy(folders, source, details, progress, cancel, error);
+    }
+    static inline std::atomic<int> elsewhere = 0;
+};
+
+class ShareLikeFileSystem : public LocalFileSystem
+{
+public:
+    ShareLikeFileSystem() { setUnnamedFiles(false); }
+    // The walk's own copies and renames wait for the network too.
+    bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
+                  const qint32 *cancel, const CopyDetails &details = {}) override
+    {
+        QThread::msleep(6);
+        return LocalFileSystem::copyFile(source, target, progress, cancel, details);
+    }
+    bool linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target) override
+    {
+        QThread::msleep(1);
+        return LocalFileSystem::linkUnnamedCopy(copy, target);
+    }
+    std::unique_ptr<FolderScanner> folderScanner() override
+    {
+        auto scanner = std::make_unique<SlowCopyScanner>(roots());
+        scanner->setUnnamedFiles(false);
+        return scanner;
+    }
 };
 
 QByteArrayList namesOf(const FolderScanner::Look &look)
@@ -181,9 +226,10 @@ void TestLookaheadWorkers::runWithNamedCopiesAhead()
     QFETCH(int, stopAfter);
     QStringList lines[2];
     QByteArrayList trees[2];
+    SlowCopyScanner::elsewhere = 0;
     for (int pass = 0; pass < 2; ++pass) {
         TreeFixture tree;
-        tree.fs().setUnnamedFiles(false);
+        ShareLikeFileSystem fs;
         for (int f = 0; f < 12; ++f) {
             for (int i = 0; i < 8; ++i) {
                 const QByteArray file = "L/m" + QByteArray::number(f) + "/f" + QByteArray::number(i);
@@ -198,8 +244,8 @@ void TestLookaheadWorkers::runWithNamedCopiesAhead()
         QVERIFY(tree.setTime("R/m2/f2", 1700000000));
         QVERIFY(tree.file("R/m3/f3", "L/m3/f3"));
         QVERIFY(tree.setTime("R/m3/f3", 1600000033));
-        HeadlessWindow win(tree.fs());
-        SyncEngine engine(win, tree.fs());
+        HeadlessWindow win(fs);
+        SyncEngine engine(win, fs);
         win.setSelectedFolder(Side::Left, tree.path("L"));
         win.setSelectedFolder(Side::Right, tree.path("R"));
         win.options().Files = true;
@@ -232,6 +278,8 @@ void TestLookaheadWorkers::runWithNamedCopiesAhead()
     };
     QCOMPARE(masked(lines[1]), masked(lines[0]));
     QCOMPARE(trees[1], trees[0]);
+    if (stopAfter == 0)
+        QVERIFY(SlowCopyScanner::elsewhere > 0);
 }
 
 ORDOVIX_TEST_MAIN(TestLookaheadWorkers)
