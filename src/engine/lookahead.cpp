@@ -42,9 +42,14 @@ int Lookahead::workers() const
     return m_workerCount.load();
 }
 
-void Lookahead::timed(qint64 nanoseconds, qsizetype items)
+std::shared_ptr<FolderScanner::Look> Lookahead::scanTimed(const QByteArray &source, const QByteArray &target,
+                                                          const std::atomic<bool> *cancel, bool &slow) const
 {
-    m_looks.note(nanoseconds > SlowLookNanosPerItem * (items + 1));
+    const auto started = std::chrono::steady_clock::now();
+    auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(source, target, cancel));
+    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
+    slow = took.count() > SlowLookNanosPerItem * (look->items.size() + 1);
+    return look;
 }
 
 void Lookahead::growIfSlow()
@@ -145,11 +150,10 @@ void Lookahead::work()
         lock.unlock();
         // A list node stays where it is while others come and go; only take() erases
         // it, and take() waits for a node being looked into.
-        const auto started = std::chrono::steady_clock::now();
-        auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(source, target, &m_quit));
-        const auto took = std::chrono::steady_clock::now() - started;
+        bool slow = false;
+        auto look = scanTimed(source, target, &m_quit, slow);
         lock.lock();
-        timed(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), look->items.size());
+        m_looks.note(slow);
         finish(node, std::move(look));
         wakeWalk();
         // Its subfolders may be looked into now.
@@ -210,9 +214,9 @@ void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job
     const auto took = std::chrono::steady_clock::now() - started;
 
     lock.lock();
-    if (!error)
-        m_copyTimes.note(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()
-                         > SlowCopyNanos + job->size / 100);
+    // Only small files tell the latency; a large one on a slow stick would too.
+    if (!error && job->size < MaxHelpSize)
+        m_copyTimes.note(std::chrono::duration_cast<std::chrono::nanoseconds>(took) > SlowCopy);
     // No unnamed files on this file system: the walk copies the usual way.
     if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)
         m_copying = false;
@@ -410,11 +414,10 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
         node->state = State::Looking;
         ++m_ahead;
         lock.unlock();
-        const auto started = std::chrono::steady_clock::now();
-        auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(node->source, node->target, nullptr));
-        const auto took = std::chrono::steady_clock::now() - started;
+        bool slow = false;
+        auto look = scanTimed(node->source, node->target, nullptr, slow);
         lock.lock();
-        timed(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), look->items.size());
+        m_looks.note(slow);
         finish(node, std::move(look));
     }
     std::shared_ptr<const FolderScanner::Look> look = node->look;

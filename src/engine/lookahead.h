@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -48,9 +49,9 @@ public:
     // A look slower than this per entry waits for the disk or the network rather than
     // for the processor: where the walk then waits for looks, one more worker helps.
     static constexpr qint64 SlowLookNanosPerItem = 200000;
-    // A copy slower than this (plus a nanosecond for every 100 bytes) waits for the
-    // disk or the network: then every worker may copy, not only the cores but one.
-    static constexpr qint64 SlowCopyNanos = 4000000;
+    // A copy of a small file (under MaxHelpSize) slower than this waits for the
+    // network: then every worker may copy, not only the cores but one.
+    static constexpr std::chrono::milliseconds SlowCopy{4};
     // So many looks or copies in a row must say so before the workers count them slow
     // or quick again: one that a busy machine held up proves nothing.
     static constexpr int SlowStreak = 4;
@@ -152,8 +153,9 @@ private:
     void addChildren(Nodes::iterator node);
     Nodes::iterator nextWaiting();
     bool roomAhead() const;
-    // Notes how long a look of `items` entries took (lock held).
-    void timed(qint64 nanoseconds, qsizetype items);
+    // Looks into `source` (no lock held); `slow`: it took long for its entries.
+    std::shared_ptr<FolderScanner::Look> scanTimed(const QByteArray &source, const QByteArray &target,
+                                                   const std::atomic<bool> *cancel, bool &slow) const;
     // The walk waits for a look: one more worker when the looks are slow (lock held).
     void growIfSlow();
     void startWorker();
