@@ -10,6 +10,9 @@
       COUNT files of 0 bytes to 4 MiB in FOLDERS nested folders, as a photo or
       documents library: sizes spread evenly on a log scale (as many of 10-100 bytes
       as of 1-10 KiB or of 0.4-4 MiB; one in fifty empty), up to three levels deep.
+  gentree.py spread DIR COUNT FOLDERS [--seed N]
+      COUNT small files (512 to 8192 bytes) spread evenly over FOLDERS nested
+      folders laid out as for mixed: a share of documents, a few in each folder.
   gentree.py newer DIR COUNT STAMP
       Gives COUNT files of a small tree, spread evenly over it, the modification
       time STAMP (seconds since 1970), as an editor saving them would.
@@ -103,14 +106,8 @@ def make_large(root, count, mib, seed):
 MIXED_MAX = 4 << 20
 
 
-def make_mixed(root, count, folders, seed):
-    rng = random.Random(seed)
-    block = content_block(seed)
-    big = bytearray()
-    while len(big) < MIXED_MAX + BLOCK:
-        big += block
-    big = bytes(big)
-    # Folders: ten on the first level, the rest below them, some a level deeper.
+def mixed_folders(folders):
+    # Ten on the first level, the rest below them, some a level deeper.
     paths = []
     for i in range(folders):
         if i < 10:
@@ -119,6 +116,17 @@ def make_mixed(root, count, folders, seed):
             paths.append(os.path.join(paths[i % 10], f"g{i:03d}"))
         else:
             paths.append(os.path.join(paths[10 + i % 90], f"h{i:04d}"))
+    return paths
+
+
+def make_mixed(root, count, folders, seed):
+    rng = random.Random(seed)
+    block = content_block(seed)
+    big = bytearray()
+    while len(big) < MIXED_MAX + BLOCK:
+        big += block
+    big = bytes(big)
+    paths = mixed_folders(folders)
     for p in paths:
         os.makedirs(os.path.join(root, p), exist_ok=True)
     for index in range(count):
@@ -131,6 +139,26 @@ def make_mixed(root, count, folders, seed):
         path = os.path.join(root, folder, f"item_{index:06d}.bin")
         with open(path, "wb") as f:
             f.write(big[offset:offset + size])
+        stamp = BASE_TIME + index
+        os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
+    for p in sorted(paths, key=len, reverse=True):
+        os.utime(os.path.join(root, p), ns=(BASE_TIME * 10**9, BASE_TIME * 10**9))
+
+
+def make_spread(root, count, folders, seed):
+    rng = random.Random(seed)
+    block = content_block(seed)
+    paths = mixed_folders(folders)
+    for p in paths:
+        os.makedirs(os.path.join(root, p), exist_ok=True)
+    for index in range(count):
+        # Round robin: every folder gets its share, none stays empty.
+        folder = paths[index % folders]
+        size = rng.randint(512, 8192)
+        offset = rng.randrange(0, BLOCK)
+        path = os.path.join(root, folder, f"doc_{index:06d}.dat")
+        with open(path, "wb") as f:
+            f.write(block[offset:offset + size])
         stamp = BASE_TIME + index
         os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
     for p in sorted(paths, key=len, reverse=True):
@@ -168,6 +196,11 @@ def main():
     p.add_argument("count", type=int)
     p.add_argument("folders", type=int)
     p.add_argument("--seed", type=int, default=7)
+    p = sub.add_parser("spread")
+    p.add_argument("dir")
+    p.add_argument("count", type=int)
+    p.add_argument("folders", type=int)
+    p.add_argument("--seed", type=int, default=7)
     p = sub.add_parser("newer")
     p.add_argument("dir")
     p.add_argument("count", type=int)
@@ -180,6 +213,8 @@ def main():
         make_large(args.dir, args.count, args.mib, args.seed)
     elif args.what == "mixed":
         make_mixed(args.dir, args.count, args.folders, args.seed)
+    elif args.what == "spread":
+        make_spread(args.dir, args.count, args.folders, args.seed)
     else:
         make_newer(args.dir, args.count, args.stamp)
 

@@ -27,6 +27,8 @@
 #                    (not in the default list: --only W6, or --only all)
 #   W8  test run through the main window of 400,000 new files, with and without an
 #       accessibility bus, against W5 (bench/testrunwindow.sh; only with --only W8)
+#   W10 a folder on a server: bench/share.sh (sshfs, 2 ms round trip; needs root;
+#                    not in the default list: --only W10, or --only all)
 #
 # Prints per workload the median wall time of each tool, the ratio Ordovix / peer,
 # the peak resident memory of each (GNU time, "Maximum resident set size") and
@@ -83,7 +85,7 @@ if [ -z "$ordovix" ]; then
 fi
 [ -x "$ordovix" ] || { echo "no Ordovix binary at $ordovix" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "no Ordovix binary at $before" >&2; exit 1; }
-[ "$only" != all ] || only="W1,W2,W3,W4,W5,W6"
+[ "$only" != all ] || only="W1,W2,W3,W4,W5,W6,W10"
 gen=(python3 "$repo/bench/gentree.py")
 
 # --- work folder ---------------------------------------------------------------
@@ -266,6 +268,12 @@ if wanted W5; then
   rm -rf "$work/src400k" "$work/dst400k"
 fi
 sample_load
+
+# --- W10: a folder on a server, by its own script (own namespace, own tables) ----------
+if wanted W10; then
+  echo "W10: a folder on a server"
+  bash "$repo/bench/share.sh" --runs "$runs" --ordovix "$ordovix" ${before:+--before "$before"}
+fi
 
 echo
 echo "load average at start: $start_load; 1-minute load before each workload and at the end: ${loads[*]}"

@@ -36,6 +36,7 @@ BatchRun::BatchRun(const StartMode &mode, const CommandLine &commandLine)
     // No one sees the status panels of a batch run.
     m_window->setShowsStatusTexts(false);
     m_engine->context().threads = Lookahead::configuredThreads();
+    m_engine->context().maxThreads = Lookahead::configuredMaxThreads();
 }
 
 BatchRun::~BatchRun() = default;

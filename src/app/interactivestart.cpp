@@ -46,6 +46,7 @@ int InteractiveStart::run()
     LocalFileSystem fileSystem;
     MainWindow window(fileSystem);
     window.engine().context().threads = Lookahead::configuredThreads();
+    window.engine().context().maxThreads = Lookahead::configuredMaxThreads();
     SingleInstance instance;
     QObject::connect(&instance, &SingleInstance::frontRequested, &window, &MainWindow::bringToFront);
     instance.listen();

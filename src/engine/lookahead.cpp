@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 int Lookahead::configuredThreads()
 {
@@ -14,12 +15,52 @@ int Lookahead::configuredThreads()
     return qMin(n, MaxThreads);
 }
 
-Lookahead::Lookahead(std::unique_ptr<FolderScanner> scanner, int workers)
+int Lookahead::configuredMaxThreads()
+{
+    return qEnvironmentVariableIsSet("ORDOVIX_THREADS") ? configuredThreads() : MaxThreads;
+}
+
+Lookahead::Lookahead(std::unique_ptr<FolderScanner> scanner, int workers, int maxWorkers)
     : m_scanner(std::move(scanner))
     , m_maxWorkersCopying(std::max(1, int(std::thread::hardware_concurrency()) - 1))
+    , m_maxWorkers(std::max(workers, maxWorkers))
 {
+    const std::lock_guard lock(m_mutex);
     for (int i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+        startWorker();
+}
+
+void Lookahead::startWorker()
+{
+    m_workers.emplace_back([this] { work(); });
+    const int count = ++m_workerCount;
+    m_maxAhead = std::max(MaxAhead, 2 * count);
+}
+
+int Lookahead::workers() const
+{
+    return m_workerCount.load();
+}
+
+std::shared_ptr<FolderScanner::Look> Lookahead::scanTimed(const QByteArray &source, const QByteArray &target,
+                                                          const std::atomic<bool> *cancel, bool &slow) const
+{
+    const auto started = std::chrono::steady_clock::now();
+    auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(source, target, cancel));
+    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
+    slow = took.count() > SlowLookNanosPerItem * (look->items.size() + 1);
+    return look;
+}
+
+void Lookahead::growIfSlow()
+{
+    if ((m_looks.slow || m_copyTimes.slow) && m_workerCount < m_maxWorkers && !m_quit)
+        startWorker();
+}
+
+int Lookahead::maxWorkersCopying() const
+{
+    return m_copyTimes.slow ? m_workerCount.load() : m_maxWorkersCopying;
 }
 
 Lookahead::~Lookahead()
@@ -44,7 +85,7 @@ void Lookahead::announce(const QByteArray &source, const QByteArray &target)
 
 bool Lookahead::roomAhead() const
 {
-    return m_ahead < MaxAhead && m_aheadItems < MaxAheadItems;
+    return m_ahead < m_maxAhead && m_aheadItems < MaxAheadItems;
 }
 
 Lookahead::Nodes::iterator Lookahead::nextWaiting()
@@ -85,7 +126,7 @@ void Lookahead::work()
                 break;
             node = roomAhead() ? nextWaiting() : m_nodes.end();
             // The walk copies too: together with it no more copies than cores.
-            job = m_workersCopying < m_maxWorkersCopying ? nextCopy() : m_copies.end();
+            job = m_workersCopying < maxWorkersCopying() ? nextCopy() : m_copies.end();
             if (node != m_nodes.end() || job != m_copies.end())
                 break;
             ++m_idle;
@@ -109,8 +150,10 @@ void Lookahead::work()
         lock.unlock();
         // A list node stays where it is while others come and go; only take() erases
         // it, and take() waits for a node being looked into.
-        auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(source, target, &m_quit));
+        bool slow = false;
+        auto look = scanTimed(source, target, &m_quit, slow);
         lock.lock();
+        m_looks.note(slow);
         finish(node, std::move(look));
         wakeWalk();
         // Its subfolders may be looked into now.
@@ -166,9 +209,14 @@ void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job
         wakeWalk();
     };
     int error = 0;
+    const auto started = std::chrono::steady_clock::now();
     UnnamedCopy result = m_scanner->copy(*folders->folders, source, m_copyDetails, progress, &cancel, error);
+    const auto took = std::chrono::steady_clock::now() - started;
 
     lock.lock();
+    // Only small files tell the latency; a large one on a slow stick would too.
+    if (!error && job->size < MaxHelpSize)
+        m_copyTimes.note(std::chrono::duration_cast<std::chrono::nanoseconds>(took) > SlowCopy);
     // No unnamed files on this file system: the walk copies the usual way.
     if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)
         m_copying = false;
@@ -211,9 +259,10 @@ void Lookahead::dropCopies(Copies::iterator end)
     }
 }
 
-void Lookahead::enableCopies(const FileSystem::CopyDetails &details)
+void Lookahead::enableCopies(const FileSystem::CopyDetails &details, bool spread)
 {
     const std::lock_guard lock(m_mutex);
+    m_spread = spread;
     m_copyDetails = details;
     m_copyDetails.sourceSeen = nullptr;
     m_copyDetails.noReplace = false;
@@ -229,6 +278,20 @@ void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &sou
         auto folders = std::make_shared<CopyFolders>();
         folders->source = source;
         folders->target = target;
+        // Where copies wait for the network, in the folders entered before too.
+        std::vector<std::shared_ptr<CopyFolders>> spread{folders};
+        for (const QByteArray &other : m_recentTargets) {
+            if (!m_spread || !m_copyTimes.slow)
+                break;
+            auto elsewhere = std::make_shared<CopyFolders>();
+            elsewhere->source = source;
+            elsewhere->target = other;
+            spread.push_back(std::move(elsewhere));
+        }
+        std::erase(m_recentTargets, target);
+        m_recentTargets.insert(m_recentTargets.begin(), target);
+        if (m_recentTargets.size() > std::size_t(SpreadFolders - 1))
+            m_recentTargets.pop_back();
         Copies queued;
         for (const FolderScanner::Item &item : look.items) {
             if (item.entry.kind == FileSystem::Kind::File && item.sourceError == 0
@@ -236,7 +299,7 @@ void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &sou
                 Copy &job = queued.emplace_back();
                 job.source = FileSystem::joinPath(source, item.entry.name);
                 job.size = item.source.size;
-                job.folders = folders;
+                job.folders = spread[(queued.size() - 1) % spread.size()];
             }
         }
         if (queued.empty())
@@ -266,6 +329,8 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
         lock.unlock();
     };
     if (job->state == State::Waiting) {
+        // The workers do not keep up: more of them, if it is the disk they wait for.
+        growIfSlow();
         release();
         return CopyOutcome::NotCopied;
     }
@@ -273,8 +338,10 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     for (;;) {
         const auto reported = [&] { return job->progress.size() > passed || job->state == State::Done; };
         // Rather than wait, the walk copies a small file further on itself, as a
-        // worker would: two threads then copy where the machine has two cores.
-        while (!reported()) {
+        // worker would: two threads then copy where the machine has two cores. Not
+        // where copies wait for the network: there the workers are many, and the
+        // walk's own turn would wait behind theirs in the target folder.
+        while (!reported() && !m_copyTimes.slow) {
             const Copies::iterator other = nextCopy();
             if (other == m_copies.end() || other->size > MaxHelpSize)
                 break;
@@ -324,6 +391,9 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
         ++node;
     if (node == m_nodes.end())
         return nullptr;
+    // The workers do not keep up: more of them, if it is the disk they wait for.
+    if (node->state != State::Done)
+        growIfSlow();
     // Everything before it was passed over; a look still under way there ends first.
     waitForWorkers(lock, [&] {
         for (auto it = m_nodes.begin(); it != std::next(node); ++it) {
@@ -344,8 +414,10 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
         node->state = State::Looking;
         ++m_ahead;
         lock.unlock();
-        auto look = std::make_shared<FolderScanner::Look>(m_scanner->scan(node->source, node->target, nullptr));
+        bool slow = false;
+        auto look = scanTimed(node->source, node->target, nullptr, slow);
         lock.lock();
+        m_looks.note(slow);
         finish(node, std::move(look));
     }
     std::shared_ptr<const FolderScanner::Look> look = node->look;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -36,13 +37,28 @@ public:
     // the environment variable ORDOVIX_THREADS: 1 is the walk alone. Unset or not a
     // number: DefaultThreads. At most MaxThreads.
     static int configuredThreads();
+    // As many as they may grow to where looks wait for the disk (a share): MaxThreads
+    // when ORDOVIX_THREADS is unset, else exactly the number it gives.
+    static int configuredMaxThreads();
     static constexpr int DefaultThreads = 3;
     static constexpr int MaxThreads = 16;
-    // Looks made ahead and not taken yet, at most; items (entries) in them, at most.
+    // Looks made ahead and not taken yet, at most (or twice the workers, when more);
+    // items (entries) in them, at most.
     static constexpr int MaxAhead = 16;
     static constexpr qsizetype MaxAheadItems = 4096;
+    // A look slower than this per entry waits for the disk or the network rather than
+    // for the processor: where the walk then waits for looks, one more worker helps.
+    static constexpr qint64 SlowLookNanosPerItem = 200000;
+    // A copy of a small file (under MaxHelpSize) slower than this waits for the
+    // network: then every worker may copy, not only the cores but one.
+    static constexpr std::chrono::milliseconds SlowCopy{4};
+    // So many looks or copies in a row must say so before the workers count them slow
+    // or quick again: one that a busy machine held up proves nothing.
+    static constexpr int SlowStreak = 4;
 
-    Lookahead(std::unique_ptr<FolderScanner> scanner, int workers);
+    // `workers` threads start; while the walk waits for looks that wait for the disk,
+    // more join, up to `maxWorkers` in all.
+    Lookahead(std::unique_ptr<FolderScanner> scanner, int workers, int maxWorkers = 0);
     ~Lookahead(); // lets the workers finish their current look and waits for them
     Lookahead(const Lookahead &) = delete;
     Lookahead &operator=(const Lookahead &) = delete;
@@ -66,8 +82,17 @@ public:
     // (it pumps no events meanwhile).
     static constexpr qint64 MaxHelpSize = qint64(1) << 20;
 
+    // Worker threads running now.
+    int workers() const;
+
     // From now on the files copyAhead names are copied ahead with these details.
-    void enableCopies(const FileSystem::CopyDetails &details);
+    // `spread`: the target tree is one file system (no mount inside it), so that where
+    // copies wait for the network they may be written in the target folders entered
+    // before and renamed into their own: a share creates files in one folder only one
+    // at a time.
+    void enableCopies(const FileSystem::CopyDetails &details, bool spread = false);
+    // Target folders the copies of one folder are spread over, at most.
+    static constexpr int SpreadFolders = 8;
     // The walk has entered `source`, walked into `target` (which exists now), and
     // `look` is what take() gave for it: its regular files seen missing in `target`
     // are copied ahead, in walk order, before anything queued earlier.
@@ -128,6 +153,13 @@ private:
     void addChildren(Nodes::iterator node);
     Nodes::iterator nextWaiting();
     bool roomAhead() const;
+    // Looks into `source` (no lock held); `slow`: it took long for its entries.
+    std::shared_ptr<FolderScanner::Look> scanTimed(const QByteArray &source, const QByteArray &target,
+                                                   const std::atomic<bool> *cancel, bool &slow) const;
+    // The walk waits for a look: one more worker when the looks are slow (lock held).
+    void growIfSlow();
+    void startWorker();
+    int maxWorkersCopying() const;
     // The next copy a worker may start (end: none now); lock held.
     Copies::iterator nextCopy();
     // Copies `job` ahead on this thread (lock held, let go meanwhile).
@@ -160,11 +192,33 @@ private:
     qsizetype m_aheadItems = 0;
     Copies m_copies;
     bool m_copying = false;
+    bool m_spread = false;
+    std::vector<QByteArray> m_recentTargets; // the folders copyAhead named, latest first
     FileSystem::CopyDetails m_copyDetails;
     int m_copiesBusy = 0; // copies under way or made and not taken
     int m_workersCopying = 0;
     int m_maxWorkersCopying = 1; // the cores but one: the walk copies as well
+    int m_maxWorkers = 0;
+    int m_maxAhead = MaxAhead;
+    // Whether looks (copies) wait for the disk, not for the processor, as the last
+    // SlowStreak of them agreed.
+    struct Slowness
+    {
+        bool slow = false;
+        int streak = 0; // the last ones that disagreed with `slow`
+        void note(bool wasSlow)
+        {
+            streak = wasSlow == slow ? 0 : streak + 1;
+            if (streak >= SlowStreak) {
+                slow = wasSlow;
+                streak = 0;
+            }
+        }
+    };
+    Slowness m_looks;
+    Slowness m_copyTimes;
     qint64 m_copyBytes = 0;
     std::atomic<bool> m_quit = false;
-    std::vector<std::thread> m_workers;
+    std::vector<std::thread> m_workers; // grows under the lock, joined at the end
+    std::atomic<int> m_workerCount = 0;
 };

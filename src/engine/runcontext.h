@@ -35,6 +35,8 @@ struct RunContext
     // the pass alone; more let workers look ahead into the next folders (Lookahead).
     // The program sets it (ORDOVIX_THREADS); results are the same either way.
     int threads = 1;
+    // As many as there may be where looks wait for the disk (a share); at least threads.
+    int maxThreads = 1;
     // Items the memory of a run in both directions has dealt with (a deletion carried
     // over, a conflict): the sync passes pass over them, also in a test run, where
     // they are still there. Full paths on either side; a folder holds its content.

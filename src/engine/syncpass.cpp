@@ -171,12 +171,14 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
     std::unique_ptr<FolderScanner> scanner = m_fs.folderScanner();
     if (!scanner)
         return;
-    m_lookahead = std::make_unique<Lookahead>(std::move(scanner), m_ctx.threads - 1);
+    m_lookahead = std::make_unique<Lookahead>(std::move(scanner), m_ctx.threads - 1, m_ctx.maxThreads - 1);
     const SyncOptions &o = m_ctx.options();
     // New files may be copied ahead where the walk is sure to copy every file seen
     // missing: below the first level only a file filter could pass one over.
     if (o.Files && !m_ctx.testMode() && !(m_filter && m_filter->filtersFiles(false))) {
-        m_lookahead->enableCopies(copyDetails());
+        // Copies renamed from one target folder into another need the tree on one volume.
+        const bool oneVolume = m_fs.mountPointsWithin(target).isEmpty() && m_fs.lastError() == 0;
+        m_lookahead->enableCopies(copyDetails(), oneVolume);
         // The files on the first level too, where neither a filter nor the selection
         // passes one over: the root is looked into here, for them.
         if (!o.Selected && !(m_filter && m_filter->filtersFiles(true))) {

@@ -247,7 +247,8 @@ UnnamedCopy FolderScanner::copy(const Folders &folders, const QByteArray &source
     }
     const qsizetype known = noReflink.size();
     UnnamedCopy copy =
-        LocalFileSystem::copyUnnamed(folders.source, source, folders.target, details, progress, cancel, noReflink, error);
+        LocalFileSystem::copyUnnamed(folders.source, source, folders.target, details, progress, cancel, noReflink, error,
+                                     m_unnamed);
     if (noReflink.size() != known) {
         const std::lock_guard lock(m_reflinkMutex);
         m_noReflink.unite(noReflink);

@@ -39,14 +39,14 @@ public:
 
     // The roots as absolute paths; each is opened now, as named.
     explicit FolderScanner(const QByteArrayList &roots);
-    ~FolderScanner();
+    virtual ~FolderScanner();
     FolderScanner(const FolderScanner &) = delete;
     FolderScanner &operator=(const FolderScanner &) = delete;
 
     // Lists `folder` and looks at its entries and their namesakes in `otherFolder`.
     // Safe to call from several threads at once. `cancel` (may be null), when set,
-    // ends the look early with error ECANCELED.
-    Look scan(const QByteArray &folder, const QByteArray &otherFolder, const std::atomic<bool> *cancel) const;
+    // ends the look early with error ECANCELED. Virtual for tests (a slow disk).
+    virtual Look scan(const QByteArray &folder, const QByteArray &otherFolder, const std::atomic<bool> *cancel) const;
 
     // A source folder and a target folder held open for copies from one into the
     // other; a descriptor is -1 where its folder could not be opened (`error`).
@@ -63,9 +63,13 @@ public:
     // Opens both folders as scan does (never through a link below a root).
     std::shared_ptr<const Folders> openFolders(const QByteArray &source, const QByteArray &target) const;
     // Copies the regular file `source` (an entry of folders.source) into an unnamed
-    // file in folders.target: see LocalFileSystem::copyUnnamed. Safe on any thread.
-    UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
+    // file in folders.target, or one under a temporary name where the file system has
+    // no unnamed files: see LocalFileSystem::copyUnnamed. Safe on any thread.
+    virtual UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
                      const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error) const;
+
+    // Copies into named temporary files only (as LocalFileSystem::setUnnamedFiles).
+    void setUnnamedFiles(bool on) { m_unnamed = on; }
 
     // Folders opened so far (each openat of a folder counts): the cost of the looks.
     quint64 opens() const { return m_opens.load(std::memory_order_relaxed); }
@@ -101,6 +105,7 @@ private:
     mutable std::vector<Recent> m_recent;
     mutable quint64 m_uses = 0;
     mutable std::atomic<quint64> m_opens{0};
+    bool m_unnamed = true;
     // Device pairs where a reflink failed for want of support, shared by all threads.
     mutable std::mutex m_reflinkMutex;
     mutable QSet<QPair<quint64, quint64>> m_noReflink;

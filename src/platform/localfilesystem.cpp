@@ -559,7 +559,9 @@ FileSystem::Info LocalFileSystem::infoOfStatx(const struct statx &sx)
 
 std::unique_ptr<FolderScanner> LocalFileSystem::folderScanner()
 {
-    return std::make_unique<FolderScanner>(m_folders.roots());
+    auto scanner = std::make_unique<FolderScanner>(m_folders.roots());
+    scanner->setUnnamedFiles(!m_noUnnamedLink);
+    return scanner;
 }
 
 bool LocalFileSystem::setAttributes(const QByteArray &path, quint32 attributes)
@@ -774,7 +776,8 @@ int openSourceForCopy(int folder, const char *name, const QByteArray &path, cons
 
 UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &source, int targetFolder,
                                          const CopyDetails &details, const CopyProgress &progress,
-                                         const qint32 *cancel, QSet<QPair<quint64, quint64>> &noReflink, int &error)
+                                         const qint32 *cancel, QSet<QPair<quint64, quint64>> &noReflink, int &error,
+                                         bool unnamed)
 {
     Fd in;
     struct stat st;
@@ -788,15 +791,43 @@ UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &sou
     if (error)
         return {};
     // Read back when verified: opened for reading too.
-    Fd out(::openat(targetFolder, ".", O_TMPFILE | (own.verify ? O_RDWR : O_WRONLY) | O_CLOEXEC, mode | S_IWUSR));
-    if (out.get() < 0) {
+    const int access = own.verify ? O_RDWR : O_WRONLY;
+    Fd out(unnamed ? ::openat(targetFolder, ".", O_TMPFILE | access | O_CLOEXEC, mode | S_IWUSR) : -1);
+    if (out.get() >= 0) {
+        error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, noReflink);
+        if (error)
+            return {};
+        return UnnamedCopy(out.release(), seen);
+    }
+    if (unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         error = errno;
         return {};
     }
-    error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, noReflink);
-    if (error)
+    // No unnamed files (a share): a temporary name, locked until the walk renames it.
+    Fd folder(::dup(targetFolder));
+    if (folder.get() < 0) {
+        error = errno;
         return {};
-    return UnnamedCopy(out.release(), seen);
+    }
+    QByteArray temp;
+    for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
+        temp = tempName();
+        out.reset(::openat(targetFolder, temp.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR));
+        if (out.get() < 0 && errno != EEXIST) {
+            error = errno;
+            return {};
+        }
+    }
+    if (out.get() < 0) {
+        error = EEXIST;
+        return {};
+    }
+    ::flock(out.get(), LOCK_EX | LOCK_NB);
+    UnnamedCopy copy(out.release(), seen, folder.release(), temp);
+    error = fillCopy(in.get(), copy.fd(), st, mode, own, progress, cancel, noReflink);
+    if (error)
+        return {}; // removed with the copy
+    return copy;
 }
 
 bool LocalFileSystem::linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target)
@@ -806,6 +837,20 @@ bool LocalFileSystem::linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &targe
     const Where to = where(target);
     if (to.error)
         return fail(to.error);
+    if (copy.isNamed()) {
+        // Closed first: a share reports a full disk only then. The lock stays with the
+        // duplicate until the file has its name.
+        const Fd lock(::dup(copy.fd()));
+        if (const int error = Fd(copy.release()).close())
+            return fail(error);
+        // A share answers each call over the network: what it cannot do is asked once.
+        const int error =
+            renameTemporary(copy.folder(), copy.temporaryName(), to.name, true, to.folder, &m_noReplaceFails);
+        if (error)
+            return fail(error); // the temporary file goes with the copy
+        copy.releaseName();
+        return succeed();
+    }
     if (const int error = linkUnnamed(copy.fd(), to.folder, to.name))
         return fail(error);
     const int error = closeLinked(copy.release(), to.folder, to.name);
@@ -1002,19 +1047,26 @@ int LocalFileSystem::closeAndRename(int fd, int folder, const QByteArray &temp, 
     return error;
 }
 
-int LocalFileSystem::renameTemporary(int folder, const QByteArray &temp, const char *name, bool noReplace)
+int LocalFileSystem::renameTemporary(int folder, const QByteArray &temp, const char *name, bool noReplace,
+                                      int toFolder, bool *noReplaceFails)
 {
+    if (toFolder == -1)
+        toFolder = folder;
     if (!noReplace)
-        return ::renameat(folder, temp.constData(), folder, name) == 0 ? 0 : errno;
-    if (::renameat2(folder, temp.constData(), folder, name, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
+        return ::renameat(folder, temp.constData(), toFolder, name) == 0 ? 0 : errno;
+    if (!noReplaceFails || !*noReplaceFails) {
+        if (::renameat2(folder, temp.constData(), toFolder, name, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        if (noReplaceFails)
+            *noReplaceFails = true;
+    }
     // A file system that cannot rename without replacing: a look just before.
     struct stat st;
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fstatat(toFolder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::renameat(folder, temp.constData(), folder, name) == 0 ? 0 : errno;
+    return ::renameat(folder, temp.constData(), toFolder, name) == 0 ? 0 : errno;
 }
 
 int LocalFileSystem::verifyCopy(int out, qint64 size, quint64 expected, const CopyDetails &details,

@@ -56,11 +56,12 @@ public:
     // `sourceFolder`) into an unnamed file in the open folder `targetFolder`, as
     // copyFile would before linking it: data, mode, attributes and time, with
     // `details` applied. Safe on any thread: it touches nothing of this object.
-    // `noReflink` as for fillCopy. Invalid, with `error` set, on failure (EOPNOTSUPP
-    // also where the file system has no unnamed files).
+    // `noReflink` as for fillCopy. Where the file system has no unnamed files, under a
+    // temporary name instead. Invalid, with `error` set, on failure.
+    // `unnamed` false: a temporary name at once (as setUnnamedFiles(false)).
     static UnnamedCopy copyUnnamed(int sourceFolder, const QByteArray &source, int targetFolder,
                                    const CopyDetails &details, const CopyProgress &progress, const qint32 *cancel,
-                                   QSet<QPair<quint64, quint64>> &noReflink, int &error);
+                                   QSet<QPair<quint64, quint64>> &noReflink, int &error, bool unnamed = true);
 
     // What info() asks statx for.
     static constexpr unsigned InfoMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_UID
@@ -128,12 +129,16 @@ private:
     // Closes the written temporary file and renames it over `name`; on failure it goes.
     // noReplace: never over an entry standing at `name` (EEXIST).
     static int closeAndRename(int fd, int folder, const QByteArray &temp, const char *name, bool noReplace);
-    // Renames `temp` to `name` in `folder`; noReplace: never over an entry there (EEXIST).
-    static int renameTemporary(int folder, const QByteArray &temp, const char *name, bool noReplace);
+    // Renames `temp` to `name` in `folder` (or in `toFolder`); noReplace: never over an
+    // entry there (EEXIST). `noReplaceFails`, when given, remembers a file system that
+    // cannot rename without replacing, so that it is not asked again.
+    static int renameTemporary(int folder, const QByteArray &temp, const char *name, bool noReplace,
+                               int toFolder = -1, bool *noReplaceFails = nullptr);
 
     // (source device, target device) pairs where a reflink failed for want of support.
     QSet<QPair<quint64, quint64>> m_noReflink;
     bool m_noEmptyPathLink = false; // linkat(AT_EMPTY_PATH) refused to this process
     bool m_noUnnamedLink = false;   // no way to link an O_TMPFILE file: named ones only
+    bool m_noReplaceFails = false;  // copies made ahead under a name: no RENAME_NOREPLACE
     FolderHandles m_folders;
 };

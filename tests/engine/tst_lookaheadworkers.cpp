@@ -1,0 +1,286 @@
+// The look-ahead workers on a slow target (a share): more of them join where looks wait
+// for the disk, none where looks are quick or the number is fixed, and what the walk
+// takes is the same either way. A scanner that sleeps before each look stands in for
+// the network. Copies made ahead on a file system without unnamed files get a
+// temporary name instead: renamed when the walk takes them, never over a file that
+// came meanwhile, and removed when dropped. A whole run onto a share-like file system
+// (no unnamed files, copies that take a few milliseconds, so that they are spread over
+// the target folders entered before) gives the lines and the tree of one thread, also
+// when stopped.
+
+#include "testmain.h"
+
+#include "folderscanner.h"
+#include "headlesswindow.h"
+#include "localfilesystem.h"
+#include "lookahead.h"
+#include "syncengine.h"
+#include "treefixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+using Side = SyncWindow::Side;
+
+class TestLookaheadWorkers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void workersGrowOnlyWhereLooksWait_data();
+    void workersGrowOnlyWhereLooksWait();
+    void namedCopiesAhead();
+    void runWithNamedCopiesAhead_data();
+    void runWithNamedCopiesAhead();
+};
+
+namespace {
+
+class SlowScanner : public FolderScanner
+{
+public:
+    SlowScanner(const QByteArrayList &roots, int delayMs) : FolderScanner(roots), m_delayMs(delayMs) {}
+    Look scan(const QByteArray &folder, const QByteArray &otherFolder, const std::atomic<bool> *cancel) const override
+    {
+        if (m_delayMs > 0)
+            QThread::msleep(m_delayMs);
+        return FolderScanner::scan(folder, otherFolder, cancel);
+    }
+
+private:
+    int m_delayMs;
+};
+
+// A share as the look-ahead sees it: no unnamed files, and every copy takes a while.
+// Counts the copies made ahead outside their own target folder.
+class SlowCopyScanner : public FolderScanner
+{
+public:
+    using FolderScanner::FolderScanner;
+    UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
+                     const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error) const override
+    {
+        QThread::msleep(6);
+        const QByteArray where = QFile::symLinkTarget(u"/proc/self/fd/"_s + QString::number(folders.target)).toUtf8();
+        if (FileSystem::fileName(where) != FileSystem::fileName(FileSystem::parentPath(source)))
+            ++elsewhere;
+        return FolderScanner::copy(folders, source, details, progress, cancel, error);
+    }
+    static inline std::atomic<int> elsewhere = 0;
+};
+
+class ShareLikeFileSystem : public LocalFileSystem
+{
+public:
+    ShareLikeFileSystem() { setUnnamedFiles(false); }
+    // The walk's own copies and renames wait for the network too.
+    bool copyFile(const QByteArray &source, const QByteArray &target, const CopyProgress &progress,
+                  const qint32 *cancel, const CopyDetails &details = {}) override
+    {
+        QThread::msleep(6);
+        return LocalFileSystem::copyFile(source, target, progress, cancel, details);
+    }
+    bool linkUnnamedCopy(UnnamedCopy &copy, const QByteArray &target) override
+    {
+        QThread::msleep(1);
+        return LocalFileSystem::linkUnnamedCopy(copy, target);
+    }
+    std::unique_ptr<FolderScanner> folderScanner() override
+    {
+        auto scanner = std::make_unique<SlowCopyScanner>(roots());
+        scanner->setUnnamedFiles(false);
+        return scanner;
+    }
+};
+
+QByteArrayList namesOf(const FolderScanner::Look &look)
+{
+    QByteArrayList names;
+    for (const FolderScanner::Item &item : look.items)
+        names.append(item.entry.name + (item.targetError == 0 ? "=" : "-"));
+    return names;
+}
+
+QByteArrayList temporaries(const QByteArray &folder)
+{
+    LocalFileSystem fs;
+    QByteArrayList found;
+    for (const QByteArray &entry : TreeFixture::listTree(folder)) {
+        if (fs.isOwnTemporary(FileSystem::fileName(entry)))
+            found.append(entry);
+    }
+    return found;
+}
+
+} // namespace
+
+void TestLookaheadWorkers::workersGrowOnlyWhereLooksWait_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("maxWorkers");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("quick looks: a local disk") << 0 << 15 << false;
+    QTest::newRow("slow looks: a share") << 20 << 15 << true;
+    QTest::newRow("slow looks, the number fixed") << 20 << 2 << false;
+}
+
+void TestLookaheadWorkers::workersGrowOnlyWhereLooksWait()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, maxWorkers);
+    QFETCH(bool, grows);
+    TreeFixture tree;
+    const int folders = 40;
+    for (int f = 0; f < folders; ++f) {
+        const QByteArray name = "L/f" + QByteArray::number(f).rightJustified(2, '0');
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(tree.file(name + "/file" + QByteArray::number(i), "x"));
+        // Every other file is there on the right too.
+        for (int i = 0; i < 20; i += 2)
+            QVERIFY(tree.file("R" + name.mid(1) + "/file" + QByteArray::number(i), "x"));
+    }
+    const QByteArrayList roots{tree.path("L"), tree.path("R")};
+    Lookahead lookahead(std::make_unique<SlowScanner>(roots, delayMs), 2, maxWorkers);
+    const FolderScanner plain(roots);
+    QByteArrayList names;
+    for (int f = 0; f < folders; ++f) {
+        names.append("/f" + QByteArray::number(f).rightJustified(2, '0'));
+        lookahead.announce(tree.path("L") + names.last(), tree.path("R") + names.last());
+    }
+    for (const QByteArray &name : names) {
+        const auto look = lookahead.take(tree.path("L") + name);
+        QVERIFY(look);
+        QCOMPARE(look->error, 0);
+        QCOMPARE(namesOf(*look), namesOf(plain.scan(tree.path("L") + name, tree.path("R") + name, nullptr)));
+    }
+    if (grows) {
+        QVERIFY2(lookahead.workers() > 2, QByteArray::number(lookahead.workers()).constData());
+        QVERIFY(lookahead.workers() <= maxWorkers);
+    } else {
+        QCOMPARE(lookahead.workers(), 2);
+    }
+}
+
+void TestLookaheadWorkers::namedCopiesAhead()
+{
+    TreeFixture tree;
+    QVERIFY(tree.file("L/a.txt", "new a"));
+    QVERIFY(tree.file("L/b.txt", "new b"));
+    QVERIFY(tree.file("L/c.txt", "new c"));
+    QVERIFY(tree.file("R/b.txt", "came meanwhile"));
+    QVERIFY(tree.setTime("L/a.txt", 1600000000, 500000000));
+    FolderScanner scanner({tree.path("L"), tree.path("R")});
+    scanner.setUnnamedFiles(false);
+    const auto folders = scanner.openFolders(tree.path("L"), tree.path("R"));
+    QCOMPARE(folders->error, 0);
+    const auto copyOf = [&](const QByteArray &name) {
+        int error = -1;
+        UnnamedCopy copy = scanner.copy(*folders, tree.path("L/" + name), {}, {}, nullptr, error);
+        return std::pair(std::move(copy), error);
+    };
+
+    // Linked: under its name, with its time, nothing else left.
+    auto [a, aError] = copyOf("a.txt");
+    QCOMPARE(aError, 0);
+    QVERIFY(a.isNamed());
+    QCOMPARE(temporaries(tree.path("R")).size(), 1);
+    QVERIFY(tree.fs().linkUnnamedCopy(a, tree.path("R/a.txt")));
+    QCOMPARE(tree.read("R/a.txt"), QByteArray("new a"));
+    qint64 seconds = 0, nanoseconds = 0;
+    QVERIFY(tree.fs().modificationTime(tree.path("R/a.txt"), seconds, nanoseconds));
+    QCOMPARE(seconds, 1600000000);
+    QCOMPARE(nanoseconds, 500000000);
+
+    // A file of that name came meanwhile: it stays, and the copy goes with its object.
+    {
+        auto [b, bError] = copyOf("b.txt");
+        QCOMPARE(bError, 0);
+        QVERIFY(!tree.fs().linkUnnamedCopy(b, tree.path("R/b.txt")));
+        QCOMPARE(tree.fs().lastError(), EEXIST);
+        QCOMPARE(tree.read("R/b.txt"), QByteArray("came meanwhile"));
+    }
+    // Dropped without being taken (a stop): nothing of it is left.
+    {
+        auto [c, cError] = copyOf("c.txt");
+        QCOMPARE(cError, 0);
+        QCOMPARE(temporaries(tree.path("R")).size(), 1);
+    }
+    QCOMPARE(temporaries(tree.path("R")), QByteArrayList());
+    QCOMPARE(tree.fs().kind(tree.path("R/c.txt")), FileSystem::Kind::None);
+}
+
+void TestLookaheadWorkers::runWithNamedCopiesAhead_data()
+{
+    QTest::addColumn<int>("stopAfter"); // files copied before a stop; 0: none
+    QTest::newRow("whole run") << 0;
+    QTest::newRow("stopped") << 25;
+}
+
+void TestLookaheadWorkers::runWithNamedCopiesAhead()
+{
+    // The same job with one thread and with workers copying ahead into named
+    // temporary files: the same lines, the same tree, no temporary file left.
+    QFETCH(int, stopAfter);
+    QStringList lines[2];
+    QByteArrayList trees[2];
+    SlowCopyScanner::elsewhere = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        TreeFixture tree;
+        ShareLikeFileSystem fs;
+        for (int f = 0; f < 12; ++f) {
+            for (int i = 0; i < 8; ++i) {
+                const QByteArray file = "L/m" + QByteArray::number(f) + "/f" + QByteArray::number(i);
+                QVERIFY(tree.file(file, file));
+                QVERIFY(tree.setTime(file, 1600000000 + f * 10 + i));
+            }
+        }
+        // Older, newer and equal copies on the right.
+        QVERIFY(tree.file("R/m1/f1", "old"));
+        QVERIFY(tree.setTime("R/m1/f1", 1500000000));
+        QVERIFY(tree.file("R/m2/f2", "newer"));
+        QVERIFY(tree.setTime("R/m2/f2", 1700000000));
+        QVERIFY(tree.file("R/m3/f3", "L/m3/f3"));
+        QVERIFY(tree.setTime("R/m3/f3", 1600000033));
+        HeadlessWindow win(fs);
+        SyncEngine engine(win, fs);
+        win.setSelectedFolder(Side::Left, tree.path("L"));
+        win.setSelectedFolder(Side::Right, tree.path("R"));
+        win.options().Files = true;
+        win.options().Overwrite = true;
+        win.options().Folders = true;
+        win.options().CreateFolders = true;
+        engine.context().threads = pass == 0 ? 1 : 4;
+        engine.context().maxThreads = engine.context().threads;
+        if (stopAfter > 0) {
+            win.onPumpUntil([&engine, stopAfter] {
+                if (engine.statistics().FilesSynced < stopAfter)
+                    return false;
+                engine.state().RunMode = RunState::Idle;
+                return true;
+            });
+        }
+        win.setSyncButtonChecked(SyncDirection::LeftToRight, true);
+        engine.RunSync(SyncDirection::LeftToRight);
+        for (const ProtocolLine &line : win.protocol().lines())
+            lines[pass].append(QString(line.text).replace(QString::fromUtf8(tree.root()), u"ROOT"_s));
+        trees[pass] = TreeFixture::listTree(tree.path("R"));
+        QCOMPARE(temporaries(tree.path("R")), QByteArrayList());
+        if (stopAfter == 0)
+            QCOMPARE(engine.statistics().FilesSynced, 12 * 8 - 2);
+    }
+    // The clock times of start and end differ.
+    const auto masked = [](QStringList l) {
+        l.replaceInStrings(QRegularExpression(u"\\d{2}:\\d{2}:\\d{2}"_s), u"hh:mm:ss"_s);
+        return l;
+    };
+    QCOMPARE(masked(lines[1]), masked(lines[0]));
+    QCOMPARE(trees[1], trees[0]);
+    if (stopAfter == 0)
+        QVERIFY(SlowCopyScanner::elsewhere > 0);
+}
+
+ORDOVIX_TEST_MAIN(TestLookaheadWorkers)
+#include "tst_lookaheadworkers.moc"
