@@ -118,9 +118,18 @@ void Lookahead::work()
     }
 }
 
+bool Lookahead::workWaiting()
+{
+    if (m_workersCopying < m_maxWorkersCopying && nextCopy() != m_copies.end())
+        return true;
+    return roomAhead() && nextWaiting() != m_nodes.end();
+}
+
 void Lookahead::wakeWorkers(int count)
 {
-    if (m_idle == 0)
+    // A worker woken for nothing only sleeps again, but the wake-up and the lock it
+    // then contends for cost more than many a small copy.
+    if (m_idle == 0 || !workWaiting())
         return;
     if (count == 1)
         m_wake.notify_one();
@@ -261,9 +270,12 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     dropCopies(job);
     const auto release = [&] {
         eraseCopy(job);
-        // Room for one more copy ahead.
-        wakeWorkers(1);
+        // Room for one more copy ahead; woken after the lock is let go, so that the
+        // worker does not wake only to wait for it.
+        const bool wake = m_idle > 0 && workWaiting();
         lock.unlock();
+        if (wake)
+            m_wake.notify_one();
     };
     if (job->state == State::Waiting) {
         release();
