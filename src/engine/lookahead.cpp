@@ -1,5 +1,7 @@
 #include "lookahead.h"
 
+#include "threadpolicy.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -76,6 +78,7 @@ void Lookahead::addChildren(Nodes::iterator node)
 
 void Lookahead::work()
 {
+    ThreadPolicy::helper();
     std::unique_lock lock(m_mutex);
     for (;;) {
         Nodes::iterator node = m_nodes.end();
