@@ -281,8 +281,15 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
             m_wake.notify_one();
     };
     if (job->state == State::Waiting) {
-        release();
-        return CopyOutcome::NotCopied;
+        // Not taken up yet. A small file is copied here as a worker would, in the
+        // folders opened for its folder and without a second look at the source (the
+        // look ahead saw a regular file); a larger one by the walk's own copy, which
+        // pumps events as it goes.
+        if (job->size > MaxHelpSize) {
+            release();
+            return CopyOutcome::NotCopied;
+        }
+        copyOne(lock, job);
     }
     std::size_t passed = 0;
     for (;;) {
