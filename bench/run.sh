@@ -201,11 +201,11 @@ stamp=1700000000
 # Before every timed command the same 1,000 source files get a newer time than
 # their copies, so each tool has 1,000 files to update.
 make_newer() { stamp=$((stamp + 10)); "${gen[@]}" newer "$w4tree" 1000 "$stamp"; }
-noop_and_update() { # W1-name W4-name tree-name gentree-arguments...
-  local w1="$1" w4="$2" tree="$3"; shift 3
+noop_and_update() { # W1-name W4-name tree-name gentree-shape gentree-arguments...
+  local w1="$1" w4="$2" tree="$3" shape="$4"; shift 4
   wanted "$w1" || wanted "$w4" || return 0
   echo "making the 100,000-file trees ($tree)"
-  "${gen[@]}" "$@" "$work/src$tree"
+  "${gen[@]}" "$shape" "$work/src$tree" "$@"
   cp -a "$work/src$tree/." "$work/dst$tree/"
   write_job "$work/$w1.syn" "$work/src$tree" "$work/dst$tree"
   if wanted "$w1"; then
