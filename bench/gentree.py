@@ -13,6 +13,18 @@
   gentree.py spread DIR COUNT FOLDERS [--seed N]
       COUNT small files (512 to 8192 bytes) spread evenly over FOLDERS nested
       folders laid out as for mixed: a share of documents, a few in each folder.
+  gentree.py grown DIR COUNT FAN_OUT [--seed N]
+      COUNT small files (512 to 8192 bytes) in a tree that grew over time: three
+      levels of FAN_OUT subfolders each (FAN_OUT 6: 259 folders, 10: 1,111), all made
+      first; then the files are written one by one, each into a folder picked at
+      random (the inner ones and the root included), under names that do not follow
+      the order they were written in. So neither the order of the inodes nor that of
+      the data follows the folders or the names, as in a tree filled over the years.
+  gentree.py mixed DIR COUNT FOLDERS --thin K
+      As mixed, but the sizes thin out towards the top of the log scale (the density
+      of the size's log falls as (top - log)**K): with K = 0.55, 40,000 files come to
+      about 3 GiB (a tree that fits in the page cache), each decade of sizes holding
+      fewer files than the one below it.
   gentree.py newer DIR COUNT STAMP
       Gives COUNT files of a small tree, spread evenly over it, the modification
       time STAMP (seconds since 1970), as an editor saving them would.
@@ -106,6 +118,36 @@ def make_large(root, count, mib, seed):
 MIXED_MAX = 4 << 20
 
 
+def make_grown(root, count, fan_out, seed):
+    rng = random.Random(seed)
+    block = content_block(seed)
+    folders = [""]
+    level = [""]
+    for depth in range(3):
+        nxt = []
+        for parent in level:
+            for i in range(fan_out):
+                nxt.append(os.path.join(parent, f"g{depth}_{i:02d}"))
+        folders += nxt
+        level = nxt
+    for f in folders:
+        os.makedirs(os.path.join(root, f), exist_ok=True)
+    # The names are a shuffled numbering: their order is not the order of writing.
+    names = list(range(count))
+    rng.shuffle(names)
+    for index in range(count):
+        folder = folders[rng.randrange(len(folders))]
+        size = rng.randint(512, 8192)
+        offset = rng.randrange(0, BLOCK)
+        path = os.path.join(root, folder, f"file_{names[index]:07d}.dat")
+        with open(path, "wb") as f:
+            f.write(block[offset:offset + size])
+        stamp = BASE_TIME + index
+        os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
+    for f in sorted(folders, key=len, reverse=True):
+        os.utime(os.path.join(root, f), ns=(BASE_TIME * 10**9, BASE_TIME * 10**9))
+
+
 def mixed_folders(folders):
     # Ten on the first level, the rest below them, some a level deeper.
     paths = []
@@ -119,7 +161,7 @@ def mixed_folders(folders):
     return paths
 
 
-def make_mixed(root, count, folders, seed):
+def make_mixed(root, count, folders, seed, thin=0.0):
     rng = random.Random(seed)
     block = content_block(seed)
     big = bytearray()
@@ -134,7 +176,12 @@ def make_mixed(root, count, folders, seed):
         if rng.random() < 0.02:
             size = 0
         else:
-            size = min(MIXED_MAX, int(math.exp(rng.uniform(0.0, math.log(MIXED_MAX)))))
+            top = math.log(MIXED_MAX)
+            if thin:
+                log = (1.0 - rng.random() ** (1.0 / (1.0 + thin))) * top
+            else:
+                log = rng.uniform(0.0, top)
+            size = min(MIXED_MAX, int(math.exp(log)))
         offset = rng.randrange(0, BLOCK)
         path = os.path.join(root, folder, f"item_{index:06d}.bin")
         with open(path, "wb") as f:
@@ -196,6 +243,12 @@ def main():
     p.add_argument("count", type=int)
     p.add_argument("folders", type=int)
     p.add_argument("--seed", type=int, default=7)
+    p.add_argument("--thin", type=float, default=0.0)
+    p = sub.add_parser("grown")
+    p.add_argument("dir")
+    p.add_argument("count", type=int)
+    p.add_argument("fan_out", type=int)
+    p.add_argument("--seed", type=int, default=7)
     p = sub.add_parser("spread")
     p.add_argument("dir")
     p.add_argument("count", type=int)
@@ -212,7 +265,9 @@ def main():
     elif args.what == "large":
         make_large(args.dir, args.count, args.mib, args.seed)
     elif args.what == "mixed":
-        make_mixed(args.dir, args.count, args.folders, args.seed)
+        make_mixed(args.dir, args.count, args.folders, args.seed, args.thin)
+    elif args.what == "grown":
+        make_grown(args.dir, args.count, args.fan_out, args.seed)
     elif args.what == "spread":
         make_spread(args.dir, args.count, args.folders, args.seed)
     else:

@@ -22,9 +22,18 @@
 #   W3  cold copy:        4 files of 256 MiB, empty target          peer cp -a
 #   W4  update:     the W1 tree with 1,000 source files newer   peer rsync -rt
 #   W5  no-op:      400,000 small files (memory)                peer rsync -rt
-#   W6  cold copy:   a mixed tree: 2,000 folders, 50,000 files of 0 B to 4 MiB,
+#   W2b6, W2b10  cold copy: 20,000 small files (0.5-8 KiB) in a tree that grew
+#                    over time: three levels of 6 (259 folders) or 10 (1,111 folders)
+#                    subfolders, files written one by one into folders picked at
+#                    random, names not in the order of writing      peer cp -a
+#   W6  cold copy:   a mixed tree that fits in the page cache: 2,000 folders, 40,000
+#                    files of 0 B to 4 MiB on a log scale, fewer of each larger
+#                    decade (about 3 GiB)                            peer cp -a
+#   W1b, W4b         W1 and W4 on 100,000 files in a grown tree of 10 subfolders per
+#                    level (1,111 folders)                    peer rsync -rt
+#   W6big cold copy: a mixed tree: 2,000 folders, 50,000 files of 0 B to 4 MiB,
 #                    sizes spread evenly on a log scale (about 13 GiB)  peer cp -a
-#                    (not in the default list: --only W6, or --only all)
+#                    (not in the default list: --only W6big, or --only all)
 #   W8  test run through the main window of 400,000 new files, with and without an
 #       accessibility bus, against W5 (bench/testrunwindow.sh; only with --only W8)
 #   W10 a folder on a server: bench/share.sh (sshfs, 2 ms round trip; needs root;
@@ -39,7 +48,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 runs=7
 base=""
-only="W1,W2,W3,W4,W5"
+only="W1,W2,W2b6,W2b10,W3,W4,W5,W6,W1b,W4b"
 ordovix=""
 before=""
 keep=0
@@ -85,7 +94,7 @@ if [ -z "$ordovix" ]; then
 fi
 [ -x "$ordovix" ] || { echo "no Ordovix binary at $ordovix" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "no Ordovix binary at $before" >&2; exit 1; }
-[ "$only" != all ] || only="W1,W2,W3,W4,W5,W6,W10"
+[ "$only" != all ] || only="W1,W2,W2b6,W2b10,W3,W4,W5,W6,W1b,W4b,W6big,W10"
 gen=(python3 "$repo/bench/gentree.py")
 
 # --- work folder ---------------------------------------------------------------
@@ -195,29 +204,33 @@ start_load="$(cut -d' ' -f1-3 /proc/loadavg)"
 loads=()
 sample_load() { loads+=("$(cut -d' ' -f1 /proc/loadavg)"); }
 
-# --- W1 and W4: 100,000 files -----------------------------------------------------
-if wanted W1 || wanted W4; then
-  echo "making the 100,000-file trees"
-  "${gen[@]}" small "$work/src100k" 100000 --seed 1
-  cp -a "$work/src100k/." "$work/dst100k/"
-  write_job "$work/w1.syn" "$work/src100k" "$work/dst100k"
-fi
+# --- W1 and W4: 100,000 files (W1b, W4b: in a grown tree) ----------------------------
 noop() { :; }
-if wanted W1; then
-  echo "W1: no-op, 100,000 files"
-  sample_load
-  alternate W1 "rsync" noop "$work/w1.syn" 0 rsync -rt "$work/src100k/" "$work/dst100k/"
-fi
-if wanted W4; then
-  echo "W4: 1,000 of 100,000 files newer"
-  sample_load
-  stamp=1700000000
-  # Before every timed command the same 1,000 source files get a newer time than
-  # their copies, so each tool has 1,000 files to update.
-  make_newer() { stamp=$((stamp + 10)); "${gen[@]}" newer "$work/src100k" 1000 "$stamp"; }
-  alternate W4 "rsync" make_newer "$work/w1.syn" 1000 rsync -rt "$work/src100k/" "$work/dst100k/"
-fi
-if ((! keep)); then rm -rf "$work/src100k" "$work/dst100k"; fi
+stamp=1700000000
+# Before every timed command the same 1,000 source files get a newer time than
+# their copies, so each tool has 1,000 files to update.
+make_newer() { stamp=$((stamp + 10)); "${gen[@]}" newer "$w4tree" 1000 "$stamp"; }
+noop_and_update() { # W1-name W4-name tree-name gentree-shape gentree-arguments...
+  local w1="$1" w4="$2" tree="$3" shape="$4"; shift 4
+  wanted "$w1" || wanted "$w4" || return 0
+  echo "making the 100,000-file trees ($tree)"
+  "${gen[@]}" "$shape" "$work/src$tree" "$@"
+  cp -a "$work/src$tree/." "$work/dst$tree/"
+  write_job "$work/$w1.syn" "$work/src$tree" "$work/dst$tree"
+  if wanted "$w1"; then
+    echo "$w1: no-op, 100,000 files ($tree)"
+    sample_load
+    alternate "$w1" "rsync" noop "$work/$w1.syn" 0 rsync -rt "$work/src$tree/" "$work/dst$tree/"
+  fi
+  if wanted "$w4"; then
+    echo "$w4: 1,000 of 100,000 files newer ($tree)"
+    sample_load
+    w4tree="$work/src$tree"
+    alternate "$w4" "rsync" make_newer "$work/$w1.syn" 1000 rsync -rt "$work/src$tree/" "$work/dst$tree/"
+  fi
+  if ((! keep)); then rm -rf "$work/src$tree" "$work/dst$tree"; fi
+}
+noop_and_update W1 W4 100k small 100000 --seed 1
 
 # --- W2: 20,000 small files into an empty target --------------------------------------
 if wanted W2; then
@@ -231,6 +244,20 @@ if wanted W2; then
   rm -rf "$work/src20k" "$work/dst20k"
 fi
 
+# --- W2b: 20,000 small files of a grown tree into an empty target -------------------
+for fan in 6 10; do
+  w="W2b$fan"
+  wanted "$w" || continue
+  echo "$w: cold copy, 20,000 small files, grown tree of $fan subfolders per level"
+  "${gen[@]}" grown "$work/srcg$fan" 20000 "$fan" --seed $((20 + fan))
+  write_job "$work/$w.syn" "$work/srcg$fan" "$work/dstg$fan"
+  eval "empty_$w() { rm -rf '$work/dstg$fan'; mkdir '$work/dstg$fan'; }"
+  sample_load
+  alternate "$w" "cp" "empty_$w" "$work/$w.syn" 20000 cp -a "$work/srcg$fan/." "$work/dstg$fan/"
+  diff -rq "$work/srcg$fan" "$work/dstg$fan" >/dev/null || { echo "$w: target differs"; exit 1; }
+  rm -rf "$work/srcg$fan" "$work/dstg$fan"
+done
+
 # --- W3: 4 files of 256 MiB into an empty target --------------------------------------
 if wanted W3; then
   echo "W3: cold copy, 4 files of 256 MiB"
@@ -243,18 +270,22 @@ if wanted W3; then
   rm -rf "$work/srcbig" "$work/dstbig"
 fi
 
-# --- W6: a mixed tree into an empty target --------------------------------------------
-if wanted W6; then
-  echo "making the mixed tree (2,000 folders, 50,000 files)"
-  "${gen[@]}" mixed "$work/srcmix" 50000 2000 --seed 6
-  write_job "$work/w6.syn" "$work/srcmix" "$work/dstmix"
-  empty_w6() { rm -rf "$work/dstmix"; mkdir "$work/dstmix"; }
-  echo "W6: cold copy, mixed tree"
+# --- W6, W6big: a mixed tree into an empty target -------------------------------------
+mixed_copy() { # workload files gentree-arguments...
+  local w="$1" files="$2"; shift 2
+  wanted "$w" || return 0
+  echo "making the mixed tree for $w (2,000 folders, $files files)"
+  "${gen[@]}" mixed "$work/srcmix" "$files" 2000 "$@"
+  write_job "$work/$w.syn" "$work/srcmix" "$work/dstmix"
+  echo "$w: cold copy, mixed tree ($(du -sh "$work/srcmix" | cut -f1))"
   sample_load
-  alternate W6 "cp" empty_w6 "$work/w6.syn" 50000 cp -a "$work/srcmix/." "$work/dstmix/"
-  diff -rq "$work/srcmix" "$work/dstmix" >/dev/null || { echo "W6: target differs"; exit 1; }
+  alternate "$w" "cp" empty_mix "$work/$w.syn" "$files" cp -a "$work/srcmix/." "$work/dstmix/"
+  diff -rq "$work/srcmix" "$work/dstmix" >/dev/null || { echo "$w: target differs"; exit 1; }
   rm -rf "$work/srcmix" "$work/dstmix"
-fi
+}
+empty_mix() { rm -rf "$work/dstmix"; mkdir "$work/dstmix"; }
+mixed_copy W6 40000 --seed 6 --thin 0.55
+mixed_copy W6big 50000 --seed 6
 
 # --- W5: 400,000 files, no-op ------------------------------------------------------
 if wanted W5; then
@@ -267,6 +298,8 @@ if wanted W5; then
   alternate W5 "rsync" noop "$work/w5.syn" 0 rsync -rt "$work/src400k/" "$work/dst400k/"
   rm -rf "$work/src400k" "$work/dst400k"
 fi
+
+noop_and_update W1b W4b g100k grown 100000 10 --seed 11
 sample_load
 
 # --- W10: a folder on a server, by its own script (own namespace, own tables) ----------
@@ -292,17 +325,23 @@ for w, tool, run, secs, kib in rows:
     if tool not in ("ordovix", "before"):
         peer_of[w] = tool
 
-targets = {"W1": 0.65, "W2": 0.85, "W3": 0.97, "W4": 0.70, "W5": 0.65, "W6": 0.85}
+targets = {"W1": 0.65, "W2": 0.75, "W2b6": 0.80, "W2b10": 0.80, "W3": 0.97, "W4": 0.70,
+           "W5": 0.65, "W6": 0.90, "W1b": None, "W4b": None, "W6big": None}
 memory_target = {"W1": 30 * 1024, "W5": 30 * 1024}
 names = {"W1": "no-op, 100,000 files", "W2": "cold copy, 20,000 small files",
+         "W2b6": "cold copy, 20,000 small files, grown tree, 259 folders",
+         "W2b10": "cold copy, 20,000 small files, grown tree, 1,111 folders",
          "W3": "cold copy, 4 x 256 MiB", "W4": "1,000 of 100,000 newer",
-         "W5": "no-op, 400,000 files", "W6": "cold copy, mixed tree"}
+         "W5": "no-op, 400,000 files", "W6": "cold copy, mixed tree, 40,000 files, 3 GiB",
+         "W1b": "no-op, 100,000 files, grown tree", "W4b": "1,000 of 100,000 newer, grown tree",
+         "W6big": "cold copy, mixed tree, 50,000 files, 13 GiB"}
+order = list(names)
 
 has_before = any(tool == "before" for _w, tool in times)
 if has_before:
     print("| Workload | before s | Ordovix s | after / before |")
     print("|---|---:|---:|---:|")
-    for w in sorted(peer_of):
+    for w in sorted(peer_of, key=order.index):
         if (w, "before") in times:
             b = statistics.median(times[(w, "before")])
             o = statistics.median(times[(w, "ordovix")])
@@ -311,7 +350,7 @@ if has_before:
 
 print("| Workload | Ordovix s | peer | peer s | ratio | target | Ordovix peak RSS | peer peak RSS | met |")
 print("|---|---:|---|---:|---:|---:|---:|---:|---|")
-for w in sorted(peer_of):
+for w in sorted(peer_of, key=order.index):
     peer = peer_of[w]
     o = statistics.median(times[(w, "ordovix")])
     p = statistics.median(times[(w, peer)])
@@ -329,13 +368,13 @@ for w in sorted(peer_of):
         goal.append(f"<= {t:.2f}")
     if w in memory_target:
         goal.append("<= 30 MiB")
-    met = "yes" if all(checks) else "no"
-    print(f"| {w} {names[w]} | {o:.3f} | {peer} | {p:.3f} | {ratio:.2f} | {', '.join(goal)} "
+    met = ("yes" if all(checks) else "no") if checks else "-"
+    print(f"| {w} {names[w]} | {o:.3f} | {peer} | {p:.3f} | {ratio:.2f} | {', '.join(goal) or '-'} "
           f"| {orss:.1f} MiB | {prss:.1f} MiB | {met} |")
 print()
-print("Runs per tool: " + ", ".join(f"{w} {len(times[(w, 'ordovix')])}" for w in sorted(peer_of)))
+print("Runs per tool: " + ", ".join(f"{w} {len(times[(w, 'ordovix')])}" for w in sorted(peer_of, key=order.index)))
 spread = []
-for w in sorted(peer_of):
+for w in sorted(peer_of, key=order.index):
     for tool in ("before", "ordovix", peer_of[w]):
         if (w, tool) not in times:
             continue

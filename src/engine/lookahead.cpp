@@ -1,5 +1,7 @@
 #include "lookahead.h"
 
+#include "threadpolicy.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -117,6 +119,7 @@ void Lookahead::addChildren(Nodes::iterator node)
 
 void Lookahead::work()
 {
+    ThreadPolicy::helper();
     std::unique_lock lock(m_mutex);
     for (;;) {
         Nodes::iterator node = m_nodes.end();
@@ -161,9 +164,18 @@ void Lookahead::work()
     }
 }
 
+bool Lookahead::workWaiting()
+{
+    if (m_workersCopying < m_maxWorkersCopying && nextCopy() != m_copies.end())
+        return true;
+    return roomAhead() && nextWaiting() != m_nodes.end();
+}
+
 void Lookahead::wakeWorkers(int count)
 {
-    if (m_idle == 0)
+    // A worker woken for nothing only sleeps again, but the wake-up and the lock it
+    // then contends for cost more than many a small copy.
+    if (m_idle == 0 || !workWaiting())
         return;
     if (count == 1)
         m_wake.notify_one();
@@ -324,15 +336,25 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     dropCopies(job);
     const auto release = [&] {
         eraseCopy(job);
-        // Room for one more copy ahead.
-        wakeWorkers(1);
+        // Room for one more copy ahead; woken after the lock is let go, so that the
+        // worker does not wake only to wait for it.
+        const bool wake = m_idle > 0 && workWaiting();
         lock.unlock();
+        if (wake)
+            m_wake.notify_one();
     };
     if (job->state == State::Waiting) {
         // The workers do not keep up: more of them, if it is the disk they wait for.
         growIfSlow();
-        release();
-        return CopyOutcome::NotCopied;
+        // Not taken up yet. A small file is copied here as a worker would, in the
+        // folders opened for its folder and without a second look at the source (the
+        // look ahead saw a regular file); a larger one, or any where copies wait for
+        // the network, by the walk's own copy, which pumps events as it goes.
+        if (job->size > MaxHelpSize || m_copyTimes.slow) {
+            release();
+            return CopyOutcome::NotCopied;
+        }
+        copyOne(lock, job);
     }
     std::size_t passed = 0;
     for (;;) {

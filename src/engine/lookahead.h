@@ -167,6 +167,8 @@ private:
     // Wakes idle workers (one, or all for more than one) / the walk when it waits
     // (lock held): no thread is woken for nothing, each wake-up costs.
     void wakeWorkers(int count);
+    // An idle worker would find something to do (lock held).
+    bool workWaiting();
     void wakeWalk();
     template <typename Ready>
     void waitForWorkers(std::unique_lock<std::mutex> &lock, Ready ready)
