@@ -308,6 +308,8 @@ if wanted W10; then
   bash "$repo/bench/share.sh" --runs "$runs" --ordovix "$ordovix" ${before:+--before "$before"}
 fi
 
+# Workloads with tables of their own (W10) leave nothing to sum up here.
+[ -s "$results" ] || exit 0
 echo
 echo "load average at start: $start_load; 1-minute load before each workload and at the end: ${loads[*]}"
 echo
