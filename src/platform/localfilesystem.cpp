@@ -211,6 +211,29 @@ QByteArray tempBeside(bool inFolderHandle, const QByteArray &target)
     return FileSystem::joinPath(folder.isEmpty() ? QByteArray(".") : folder, tempName());
 }
 
+// A new file under a temporary name from `name`, locked before anything is written, so
+// that a run cleaning up after a crash (removeStaleTemporary) leaves it alone; a fresh
+// file: nobody else can hold it. -1 and `error` when none could be made.
+template <typename Name>
+int createLockedTemporary(int folder, Name name, int access, mode_t mode, QByteArray &temp, int &error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = name();
+        const int fd = ::openat(folder, temp.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            error = 0;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
 struct timespec timespecOf(qint64 fileTime)
 {
     qint64 seconds = 0, nanoseconds = 0;
@@ -810,19 +833,9 @@ UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &sou
         return {};
     }
     QByteArray temp;
-    for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-        temp = tempName();
-        out.reset(::openat(targetFolder, temp.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR));
-        if (out.get() < 0 && errno != EEXIST) {
-            error = errno;
-            return {};
-        }
-    }
-    if (out.get() < 0) {
-        error = EEXIST;
+    out.reset(createLockedTemporary(targetFolder, tempName, access, mode | S_IWUSR, temp, error));
+    if (out.get() < 0)
         return {};
-    }
-    ::flock(out.get(), LOCK_EX | LOCK_NB);
     UnnamedCopy copy(out.release(), seen, folder.release(), temp);
     error = fillCopy(in.get(), copy.fd(), st, mode, own, progress, cancel, noReflink);
     if (error)
@@ -918,18 +931,11 @@ int LocalFileSystem::copyRegular(const QByteArray &source, const QByteArray &tar
     }
 
     QByteArray temp;
-    Fd out;
-    for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-        temp = tempBeside(inFolderHandle, target);
-        out.reset(::openat(to.folder, temp.constData(), writeAccess | O_CREAT | O_EXCL | O_CLOEXEC, createMode));
-        if (out.get() < 0 && errno != EEXIST)
-            return errno;
-    }
+    int created = 0;
+    Fd out(createLockedTemporary(to.folder, [&] { return tempBeside(inFolderHandle, target); }, writeAccess,
+                                 createMode, temp, created));
     if (out.get() < 0)
-        return EEXIST;
-    // Held until the file has its final name, so that a run cleaning up after a crash
-    // (removeStaleTemporary) leaves it alone. A fresh file: nobody else can hold it.
-    ::flock(out.get(), LOCK_EX | LOCK_NB);
+        return created;
     if (const int error = fillCopy(in.get(), out.get(), st, mode, own, progress, cancel, m_noReflink)) {
         ::unlinkat(to.folder, temp.constData(), 0);
         return error;
