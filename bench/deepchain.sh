@@ -7,6 +7,7 @@
 # Prints per depth the wall time, the peak resident memory and the number of
 # openat calls (strace -c, when strace is installed) of one run.
 set -euo pipefail
+source "$(dirname "$0")/jobfile.sh"
 bin="$1"; shift
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -34,22 +35,7 @@ for i in range(levels):
     fd = nxt
 os.close(fd)
 PY
-  cat >"$work/job.syn" <<SYN
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<Ordovix>
-  <Version>102</Version>
-  <Set_Count>1</Set_Count>
-  <Set_0>
-    <Left>$work/L</Left>
-    <Right>$work/R</Right>
-    <Files>1</Files>
-    <Overwrite>1</Overwrite>
-    <Folders>1</Folders>
-    <CreateFolders>1</CreateFolders>
-    <CopyAttributes>1</CopyAttributes>
-  </Set_0>
-</Ordovix>
-SYN
+  write_job "$work/job.syn" "$work/L" "$work/R"
   t0=$EPOCHREALTIME
   rm -f "$work/p.rtf"
   /usr/bin/time -f "%M" -o "$work/rss" env -u DISPLAY -u WAYLAND_DISPLAY "$bin" "/S$work/job.syn" "/P$work/p.rtf" /L >"$work/out" 2>&1 || { echo "run failed:"; cat "$work/out"; }

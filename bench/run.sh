@@ -109,29 +109,7 @@ trap cleanup EXIT
 results="$work/results.tsv"
 : >"$results"
 
-# A settings file as the program writes it: default options (missing and older
-# files, subfolders, folder creation, attributes), no filters.
-write_job() { # job-file left right
-  cat >"$1" <<EOF
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<Ordovix>
-  <Version>102</Version>
-  <Set_Count>1</Set_Count>
-  <Set_0>
-    <Left>$2</Left>
-    <Right>$3</Right>
-    <Files>1</Files>
-    <Overwrite>1</Overwrite>
-    <Folders>1</Folders>
-    <CreateFolders>1</CreateFolders>
-    <CopyAttributes>1</CopyAttributes>
-    <ResetArchive>0</ResetArchive>
-    <OneHour>0</OneHour>
-${verify}
-  </Set_0>
-</Ordovix>
-EOF
-}
+source "$repo/bench/jobfile.sh"
 
 # Runs one timed command: wall time from the shell's clock, peak RSS from GNU time.
 timed() { # workload tool run command...
@@ -216,7 +194,7 @@ noop_and_update() { # W1-name W4-name tree-name gentree-shape gentree-arguments.
   echo "making the 100,000-file trees ($tree)"
   "${gen[@]}" "$shape" "$work/src$tree" "$@"
   cp -a "$work/src$tree/." "$work/dst$tree/"
-  write_job "$work/$w1.syn" "$work/src$tree" "$work/dst$tree"
+  write_job "$work/$w1.syn" "$work/src$tree" "$work/dst$tree" "$verify"
   if wanted "$w1"; then
     echo "$w1: no-op, 100,000 files ($tree)"
     sample_load
@@ -236,7 +214,7 @@ noop_and_update W1 W4 100k small 100000 --seed 1
 if wanted W2; then
   echo "W2: cold copy, 20,000 small files"
   "${gen[@]}" small "$work/src20k" 20000 --seed 2
-  write_job "$work/w2.syn" "$work/src20k" "$work/dst20k"
+  write_job "$work/w2.syn" "$work/src20k" "$work/dst20k" "$verify"
   empty_w2() { rm -rf "$work/dst20k"; mkdir "$work/dst20k"; }
   sample_load
   alternate W2 "cp" empty_w2 "$work/w2.syn" 20000 cp -a "$work/src20k/." "$work/dst20k/"
@@ -250,7 +228,7 @@ for fan in 6 10; do
   wanted "$w" || continue
   echo "$w: cold copy, 20,000 small files, grown tree of $fan subfolders per level"
   "${gen[@]}" grown "$work/srcg$fan" 20000 "$fan" --seed $((20 + fan))
-  write_job "$work/$w.syn" "$work/srcg$fan" "$work/dstg$fan"
+  write_job "$work/$w.syn" "$work/srcg$fan" "$work/dstg$fan" "$verify"
   eval "empty_$w() { rm -rf '$work/dstg$fan'; mkdir '$work/dstg$fan'; }"
   sample_load
   alternate "$w" "cp" "empty_$w" "$work/$w.syn" 20000 cp -a "$work/srcg$fan/." "$work/dstg$fan/"
@@ -262,7 +240,7 @@ done
 if wanted W3; then
   echo "W3: cold copy, 4 files of 256 MiB"
   "${gen[@]}" large "$work/srcbig" 4 256 --seed 3
-  write_job "$work/w3.syn" "$work/srcbig" "$work/dstbig"
+  write_job "$work/w3.syn" "$work/srcbig" "$work/dstbig" "$verify"
   empty_w3() { rm -rf "$work/dstbig"; mkdir "$work/dstbig"; }
   sample_load
   alternate W3 "cp" empty_w3 "$work/w3.syn" 4 cp -a "$work/srcbig/." "$work/dstbig/"
@@ -276,7 +254,7 @@ mixed_copy() { # workload files gentree-arguments...
   wanted "$w" || return 0
   echo "making the mixed tree for $w (2,000 folders, $files files)"
   "${gen[@]}" mixed "$work/srcmix" "$files" 2000 "$@"
-  write_job "$work/$w.syn" "$work/srcmix" "$work/dstmix"
+  write_job "$work/$w.syn" "$work/srcmix" "$work/dstmix" "$verify"
   echo "$w: cold copy, mixed tree ($(du -sh "$work/srcmix" | cut -f1))"
   sample_load
   alternate "$w" "cp" empty_mix "$work/$w.syn" "$files" cp -a "$work/srcmix/." "$work/dstmix/"
@@ -292,7 +270,7 @@ if wanted W5; then
   echo "making the 400,000-file trees"
   "${gen[@]}" small "$work/src400k" 400000 --seed 5
   cp -a "$work/src400k/." "$work/dst400k/"
-  write_job "$work/w5.syn" "$work/src400k" "$work/dst400k"
+  write_job "$work/w5.syn" "$work/src400k" "$work/dst400k" "$verify"
   echo "W5: no-op, 400,000 files"
   sample_load
   alternate W5 "rsync" noop "$work/w5.syn" 0 rsync -rt "$work/src400k/" "$work/dst400k/"

@@ -177,26 +177,7 @@ sample_load() { loads+=("$(cut -d' ' -f1 /proc/loadavg)"); }
 # --- jobs, timing, checks ------------------------------------------------------------
 results="$work/results.tsv"
 : >"$results"
-write_job() { # job-file left right
-  cat >"$1" <<EOF
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<Ordovix>
-  <Version>102</Version>
-  <Set_Count>1</Set_Count>
-  <Set_0>
-    <Left>$2</Left>
-    <Right>$3</Right>
-    <Files>1</Files>
-    <Overwrite>1</Overwrite>
-    <Folders>1</Folders>
-    <CreateFolders>1</CreateFolders>
-    <CopyAttributes>1</CopyAttributes>
-    <ResetArchive>0</ResetArchive>
-    <OneHour>0</OneHour>
-  </Set_0>
-</Ordovix>
-EOF
-}
+source "$repo/bench/jobfile.sh"
 ordovix_job() { # binary job
   env -u DISPLAY -u WAYLAND_DISPLAY "$1" "/S$2" "/P$work/protocol.rtf" /L
 }

@@ -102,22 +102,8 @@ cp -a "$work/src/." "$work/same/"
 mkdir -p "$work/empty"
 folders=$(find "$work/src" -mindepth 1 -type d | wc -l)
 expected=$((files + folders))
-cat >"$work/w5.syn" <<SYN
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<Ordovix>
-  <Version>102</Version>
-  <Set_Count>1</Set_Count>
-  <Set_0>
-    <Left>$work/src</Left>
-    <Right>$work/same</Right>
-    <Files>1</Files>
-    <Overwrite>1</Overwrite>
-    <Folders>1</Folders>
-    <CreateFolders>1</CreateFolders>
-    <CopyAttributes>1</CopyAttributes>
-  </Set_0>
-</Ordovix>
-SYN
+source "$root/bench/jobfile.sh"
+write_job "$work/w5.syn" "$work/src" "$work/same"
 
 results="$work/results.tsv"; : >"$results"
 batch() { # run

@@ -37,22 +37,8 @@ Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp & sleep 1
 openbox >/dev/null 2>&1 & sleep 1
 
 python3 "$root/bench/gentree.py" small "$work/src" 20000 >/dev/null
-cat >"$work/job.syn" <<SYN
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<Ordovix>
-  <Version>102</Version>
-  <Set_Count>1</Set_Count>
-  <Set_0>
-    <Left>$work/src</Left>
-    <Right>$work/dst</Right>
-    <Files>1</Files>
-    <Overwrite>1</Overwrite>
-    <Folders>1</Folders>
-    <CreateFolders>1</CreateFolders>
-    <CopyAttributes>1</CopyAttributes>
-  </Set_0>
-</Ordovix>
-SYN
+source "$root/bench/jobfile.sh"
+write_job "$work/job.syn" "$work/src" "$work/dst"
 
 now() { date +%s.%N; }
 batch_times=(); window_times=()
