@@ -346,15 +346,11 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     if (job->state == State::Waiting) {
         // The workers do not keep up: more of them, if it is the disk they wait for.
         growIfSlow();
-        // Not taken up yet. A small file is copied here as a worker would, in the
-        // folders opened for its folder and without a second look at the source (the
-        // look ahead saw a regular file); a larger one, or any where copies wait for
-        // the network, by the walk's own copy, which pumps events as it goes.
-        if (job->size > MaxHelpSize || m_copyTimes.slow) {
-            release();
-            return CopyOutcome::NotCopied;
-        }
-        copyOne(lock, job);
+        // Not taken up yet: the walk's own copy, through the folders it keeps open (a
+        // worker's opens its folders by path, a cost that grows with the depth), pumping
+        // events as it goes.
+        release();
+        return CopyOutcome::NotCopied;
     }
     std::size_t passed = 0;
     for (;;) {
