@@ -76,6 +76,8 @@ Lookahead::~Lookahead()
         t.join();
     // The copies not taken vanish with their descriptors.
     m_copies.clear();
+    m_early.clear();
+    m_taken.clear();
 }
 
 void Lookahead::announce(const QByteArray &source, const QByteArray &target)
@@ -123,14 +125,14 @@ void Lookahead::work()
     std::unique_lock lock(m_mutex);
     for (;;) {
         Nodes::iterator node = m_nodes.end();
-        Copies::iterator job = m_copies.end();
+        std::optional<Copies::iterator> job;
         for (;;) {
             if (m_quit)
                 break;
             node = roomAhead() ? nextWaiting() : m_nodes.end();
             // The walk copies too: together with it no more copies than cores.
-            job = m_workersCopying < maxWorkersCopying() ? nextCopy() : m_copies.end();
-            if (node != m_nodes.end() || job != m_copies.end())
+            job = m_workersCopying < maxWorkersCopying() ? nextCopy() : std::nullopt;
+            if (node != m_nodes.end() || job)
                 break;
             ++m_idle;
             m_wake.wait(lock);
@@ -139,10 +141,12 @@ void Lookahead::work()
         if (m_quit)
             return;
         // The walk needs the copies of the folder it is in now; a look ahead first
-        // only when none is ready for the next folder.
-        if (job != m_copies.end() && (node == m_nodes.end() || m_ahead > 0)) {
+        // only when none is ready for the next folder. A folder not entered yet is
+        // copied into only when there is nothing to look into.
+        const bool early = job && (*job)->in == In::Early;
+        if (job && (node == m_nodes.end() || (m_ahead > 0 && !early))) {
             ++m_workersCopying;
-            copyOne(lock, job);
+            copyOne(lock, *job);
             --m_workersCopying;
             continue;
         }
@@ -158,6 +162,7 @@ void Lookahead::work()
         lock.lock();
         m_looks.note(slow);
         finish(node, std::move(look));
+        copyEarly();
         wakeWalk();
         // Its subfolders may be looked into now.
         wakeWorkers(2);
@@ -166,7 +171,7 @@ void Lookahead::work()
 
 bool Lookahead::workWaiting()
 {
-    if (m_workersCopying < m_maxWorkersCopying && nextCopy() != m_copies.end())
+    if (m_workersCopying < m_maxWorkersCopying && nextCopy())
         return true;
     return roomAhead() && nextWaiting() != m_nodes.end();
 }
@@ -189,20 +194,122 @@ void Lookahead::wakeWalk()
         m_done.notify_one();
 }
 
-Lookahead::Copies::iterator Lookahead::nextCopy()
+std::optional<Lookahead::Copies::iterator> Lookahead::nextCopy()
 {
     if (!m_copying || m_copiesBusy >= MaxCopiesAhead)
-        return m_copies.end();
+        return std::nullopt;
     for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
-        if (it->state == State::Waiting)
-            return m_copyBytes == 0 || m_copyBytes + it->size <= MaxCopyBytesAhead ? it : m_copies.end();
+        if (it->state == State::Waiting) {
+            if (m_copyBytes == 0 || m_copyBytes + it->size <= MaxCopyBytesAhead)
+                return it;
+            return std::nullopt;
+        }
     }
-    return m_copies.end();
+    return nextEarly();
+}
+
+std::optional<Lookahead::Copies::iterator> Lookahead::nextEarly()
+{
+    // Where copies wait for the network they are spread over the folders entered.
+    if (m_earlyBusy >= MaxEarlyBusy || m_copyTimes.slow)
+        return std::nullopt;
+    for (auto it = m_early.begin(); it != m_early.end(); ++it) {
+        if (it->state == State::Waiting && it->size <= MaxEarlySize)
+            return m_copyBytes + it->size <= MaxCopyBytesAhead ? std::optional(it) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+Lookahead::Copies &Lookahead::listOf(const Copy &job)
+{
+    switch (job.in) {
+    case In::Early:
+        return m_early;
+    case In::Taken:
+        return m_taken;
+    case In::Walk:
+        break;
+    }
+    return m_copies;
+}
+
+void Lookahead::leaveEarly(Copy &job, In to)
+{
+    if (job.in == In::Early && job.state != State::Waiting)
+        --m_earlyBusy;
+    job.in = to;
+}
+
+void Lookahead::queueFiles(const FolderScanner::Look &look, const QByteArray &source,
+                           const std::vector<std::shared_ptr<CopyFolders>> &folders, In in, Copies &into)
+{
+    std::size_t count = 0;
+    for (const FolderScanner::Item &item : look.items) {
+        if (item.entry.kind == FileSystem::Kind::File && item.sourceError == 0
+            && item.source.kind == FileSystem::Kind::File && item.targetError == ENOENT) {
+            Copy &job = into.emplace_back();
+            job.in = in;
+            job.source = FileSystem::joinPath(source, item.entry.name);
+            job.size = item.source.size;
+            job.folders = folders[count++ % folders.size()];
+        }
+    }
+}
+
+void Lookahead::copyEarly()
+{
+    if (!m_copying || !m_earlyOn || m_copyTimes.slow || m_recentTargets.empty())
+        return;
+    // Every folder at or above one the walk entered exists.
+    const QByteArray &entered = m_recentTargets.front();
+    // A missing folder's files are made in the nearest folder above it that exists,
+    // which is where they would take their group and default ACL from through the
+    // folders the walk creates. Per target folder looked into: that folder.
+    std::vector<std::pair<const QByteArray *, QByteArray>> nearest;
+    for (auto it = m_nodes.begin(); it != m_nodes.end() && m_early.size() < std::size_t(MaxEarly); ++it) {
+        // In walk order: a folder not looked into yet holds up those after it.
+        if (it->state != State::Done)
+            return;
+        const FolderScanner::Look &look = *it->look;
+        if (look.error != 0) {
+            it->early = true; // the walk lists it itself: nothing to copy, no subfolders
+            continue;
+        }
+        QByteArray into;
+        if (look.otherError == 0) {
+            into = it->target;
+        } else if (look.otherError == ENOENT) {
+            const QByteArray parent = FileSystem::parentPath(it->target);
+            if (FileSystem::isAtOrBelow(entered, parent)) {
+                into = parent;
+            } else {
+                for (auto n = nearest.rbegin(); n != nearest.rend(); ++n) {
+                    if (*n->first == parent) {
+                        into = n->second;
+                        break;
+                    }
+                }
+            }
+        }
+        nearest.emplace_back(&it->target, into);
+        if (it->early)
+            continue;
+        // Not known where: it and those after it wait for the walk.
+        if (into.isEmpty())
+            return;
+        it->early = true;
+        auto folders = std::make_shared<CopyFolders>();
+        folders->source = it->source;
+        folders->target = into;
+        queueFiles(look, it->source, {folders}, In::Early, m_early);
+    }
 }
 
 void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job)
 {
     job->state = State::Looking;
+    if (job->in == In::Early)
+        ++m_earlyBusy;
     ++m_copiesBusy;
     m_copyBytes += job->size;
     const std::shared_ptr<CopyFolders> folders = job->folders;
@@ -233,9 +340,7 @@ void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job
     if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)
         m_copying = false;
     if (job->abandoned) {
-        --m_copiesBusy;
-        m_copyBytes -= job->size;
-        m_copies.erase(job);
+        eraseCopy(job);
     } else {
         job->state = State::Done;
         job->error = error;
@@ -246,11 +351,13 @@ void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job
 
 void Lookahead::eraseCopy(Copies::iterator job)
 {
-    if (job->state == State::Done) {
+    if (job->state != State::Waiting) {
         --m_copiesBusy;
         m_copyBytes -= job->size;
     }
-    m_copies.erase(job);
+    Copies &list = listOf(*job);
+    leaveEarly(*job, In::Walk);
+    list.erase(job);
 }
 
 std::shared_ptr<const FolderScanner::Look> Lookahead::lookNow(const QByteArray &source, const QByteArray &target) const
@@ -258,9 +365,9 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::lookNow(const QByteArray &
     return std::make_shared<const FolderScanner::Look>(m_scanner->scan(source, target, nullptr));
 }
 
-void Lookahead::dropCopies(Copies::iterator end)
+void Lookahead::dropCopies(Copies &list, Copies::iterator end)
 {
-    for (auto it = m_copies.begin(); it != end;) {
+    for (auto it = list.begin(); it != end;) {
         if (it->state == State::Looking) {
             it->cancel = true;
             it->abandoned = true;
@@ -271,10 +378,11 @@ void Lookahead::dropCopies(Copies::iterator end)
     }
 }
 
-void Lookahead::enableCopies(const FileSystem::CopyDetails &details, bool spread)
+void Lookahead::enableCopies(const FileSystem::CopyDetails &details, bool spread, bool early)
 {
     const std::lock_guard lock(m_mutex);
     m_spread = spread;
+    m_earlyOn = spread && early;
     m_copyDetails = details;
     m_copyDetails.sourceSeen = nullptr;
     m_copyDetails.noReplace = false;
@@ -304,20 +412,20 @@ void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &sou
         m_recentTargets.insert(m_recentTargets.begin(), target);
         if (m_recentTargets.size() > std::size_t(SpreadFolders - 1))
             m_recentTargets.pop_back();
-        Copies queued;
-        for (const FolderScanner::Item &item : look.items) {
-            if (item.entry.kind == FileSystem::Kind::File && item.sourceError == 0
-                && item.source.kind == FileSystem::Kind::File && item.targetError == ENOENT) {
-                Copy &job = queued.emplace_back();
-                job.source = FileSystem::joinPath(source, item.entry.name);
-                job.size = item.source.size;
-                job.folders = spread[(queued.size() - 1) % spread.size()];
-            }
-        }
-        if (queued.empty())
-            return;
         // The walk does this folder's files before what is left of the folder above.
-        m_copies.splice(m_copies.begin(), queued);
+        if (m_takenEarly && m_takenSource == source) {
+            for (Copy &job : m_taken)
+                job.in = In::Walk;
+            m_copies.splice(m_copies.begin(), m_taken);
+        } else {
+            dropCopies(m_taken, m_taken.end());
+            Copies queued;
+            queueFiles(look, source, spread, In::Walk, queued);
+            m_copies.splice(m_copies.begin(), queued);
+        }
+        m_takenEarly = false;
+        m_takenSource.clear();
+        copyEarly();
         wakeWorkers(2);
     }
 }
@@ -333,7 +441,7 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
     if (job == m_copies.end())
         return CopyOutcome::NotCopied;
     // Everything before it was passed over.
-    dropCopies(job);
+    dropCopies(m_copies, job);
     const auto release = [&] {
         eraseCopy(job);
         // Room for one more copy ahead; woken after the lock is let go, so that the
@@ -360,10 +468,10 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
         // where copies wait for the network: there the workers are many, and the
         // walk's own turn would wait behind theirs in the target folder.
         while (!reported() && !m_copyTimes.slow) {
-            const Copies::iterator other = nextCopy();
-            if (other == m_copies.end() || other->size > MaxHelpSize)
+            const std::optional<Copies::iterator> other = nextCopy();
+            if (!other || (*other)->size > MaxHelpSize)
                 break;
-            copyOne(lock, other);
+            copyOne(lock, *other);
         }
         waitForWorkers(lock, reported);
         while (passed < job->progress.size()) {
@@ -393,11 +501,13 @@ Lookahead::CopyOutcome Lookahead::awaitCopy(const QByteArray &file, const FileSy
 bool Lookahead::stopCopies()
 {
     std::unique_lock lock(m_mutex);
-    const bool held = m_copying || !m_copies.empty();
+    const bool held = m_copying || !m_copies.empty() || !m_early.empty() || !m_taken.empty();
     m_copying = false;
-    dropCopies(m_copies.end());
+    dropCopies(m_copies, m_copies.end());
+    dropCopies(m_early, m_early.end());
+    dropCopies(m_taken, m_taken.end());
     // Their space is free only when every one has ended.
-    waitForWorkers(lock, [&] { return m_copies.empty(); });
+    waitForWorkers(lock, [&] { return m_copies.empty() && m_early.empty() && m_taken.empty(); });
     return held;
 }
 
@@ -420,12 +530,31 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
         }
         return true;
     });
+    std::vector<QByteArray> passed; // folders passed over whose files were queued early
     for (auto it = m_nodes.begin(); it != node;) {
         if (it->state == State::Done) {
             --m_ahead;
             m_aheadItems -= it->look->items.size();
         }
+        if (it->early)
+            passed.push_back(it->source);
         it = m_nodes.erase(it);
+    }
+    // Their early copies go; this folder's wait for copyAhead (in walk order, they
+    // come first).
+    dropCopies(m_taken, m_taken.end());
+    auto first = m_early.begin();
+    while (first != m_early.end()
+           && (first->abandoned || std::find(passed.begin(), passed.end(), first->folders->source) != passed.end()))
+        ++first;
+    dropCopies(m_early, first);
+    m_takenSource = source;
+    m_takenEarly = node->early;
+    if (node->early) {
+        auto end = first;
+        while (end != m_early.end() && end->folders->source == source)
+            leaveEarly(*end++, In::Taken);
+        m_taken.splice(m_taken.end(), m_early, first, end);
     }
     if (node->state == State::Waiting) {
         // Not taken up yet: looked into here and now.

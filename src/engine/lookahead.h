@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,14 @@
 // a filter) vanish with their descriptors. A file no worker has taken up yet when the
 // walk comes to it is copied by the walk itself; a copy that failed ahead is done
 // again by the walk, so that every error is its own.
+//
+// Where the target tree is one volume, the workers also copy the new files of the
+// folders looked into ahead, before the walk has entered (or created) them: into
+// unnamed files in the target folder, or where that is still missing in the nearest
+// folder above it that exists, from which the walk links them across when it gets
+// there. They take their group and default ACL from there, as they would through
+// the folders the walk creates. So the copies need not wait at every change of
+// folder until the walk has created the next one.
 class Lookahead
 {
 public:
@@ -89,8 +98,14 @@ public:
     // `spread`: the target tree is one file system (no mount inside it), so that where
     // copies wait for the network they may be written in the target folders entered
     // before and renamed into their own: a share creates files in one folder only one
-    // at a time.
-    void enableCopies(const FileSystem::CopyDetails &details, bool spread = false);
+    // at a time. `early`: on such a tree, the walk creates every missing folder it
+    // enters, so that the files of folders not entered yet may be copied ahead too.
+    void enableCopies(const FileSystem::CopyDetails &details, bool spread = false, bool early = false);
+    // Copies of folders not entered yet: so many files at most (a folder's all or
+    // none), so many of them under way or made, each no larger than MaxEarlySize.
+    static constexpr int MaxEarly = 64;
+    static constexpr int MaxEarlyBusy = MaxCopiesAhead / 2;
+    static constexpr qint64 MaxEarlySize = qint64(8) << 20;
     // Target folders the copies of one folder are spread over, at most.
     static constexpr int SpreadFolders = 8;
     // The walk has entered `source`, walked into `target` (which exists now), and
@@ -122,6 +137,7 @@ private:
         QByteArray target;
         State state = State::Waiting;
         std::shared_ptr<FolderScanner::Look> look;
+        bool early = false; // its new files are queued in m_early (or were)
     };
     using Nodes = std::list<Node>;
     // The files of one folder copied ahead share its two open folders.
@@ -132,8 +148,12 @@ private:
         std::once_flag opened;
         std::shared_ptr<const FolderScanner::Folders> folders;
     };
+    // Which list a copy is in: the walk's, the early one, or taken for the folder the
+    // walk enters now.
+    enum class In { Walk, Early, Taken };
     struct Copy
     {
+        In in = In::Walk;
         QByteArray source;
         qint64 size = 0;
         std::shared_ptr<CopyFolders> folders;
@@ -160,8 +180,18 @@ private:
     void growIfSlow();
     void startWorker();
     int maxWorkersCopying() const;
-    // The next copy a worker may start (end: none now); lock held.
-    Copies::iterator nextCopy();
+    // The next copy a worker may start (none now: nullopt); lock held. The walk's
+    // come first, then the early ones.
+    std::optional<Copies::iterator> nextCopy();
+    std::optional<Copies::iterator> nextEarly();
+    // Queues the new files of `look` (of `source`) at the end of `into`, each copied
+    // into `folders` (from a list of several, by turns); `early`: only small ones.
+    static void queueFiles(const FolderScanner::Look &look, const QByteArray &source,
+                           const std::vector<std::shared_ptr<CopyFolders>> &folders, In in, Copies &into);
+    // Queues the new files of the folders looked into ahead, in walk order, where the
+    // folder each copy goes into is known to exist (lock held).
+    void copyEarly();
+    Copies &listOf(const Copy &job);
     // Copies `job` ahead on this thread (lock held, let go meanwhile).
     void copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job);
     // Wakes idle workers (one, or all for more than one) / the walk when it waits
@@ -177,11 +207,13 @@ private:
         m_done.wait(lock, ready);
         m_walkWaiting = false;
     }
-    // Drops the copies before `end`: erased, or when under way cancelled and left to
-    // their workers to erase (lock held).
-    void dropCopies(Copies::iterator end);
+    // Drops the copies of `list` before `end`: erased, or when under way cancelled and
+    // left to their workers to erase (lock held).
+    void dropCopies(Copies &list, Copies::iterator end);
     // Erases a copy that is not under way (lock held).
     void eraseCopy(Copies::iterator job);
+    // Moves `job` out of the early list: it no longer counts as early.
+    void leaveEarly(Copy &job, In to);
 
     std::unique_ptr<FolderScanner> m_scanner;
     std::mutex m_mutex;
@@ -193,8 +225,14 @@ private:
     int m_ahead = 0; // nodes Looking or Done
     qsizetype m_aheadItems = 0;
     Copies m_copies;
+    Copies m_early; // of folders not entered yet, in walk order
+    Copies m_taken; // of the folder take() gave last, until copyAhead takes them on
+    QByteArray m_takenSource;
+    bool m_takenEarly = false; // that folder's new files were queued early (if any)
+    int m_earlyBusy = 0;       // early copies under way or made
     bool m_copying = false;
     bool m_spread = false;
+    bool m_earlyOn = false;
     std::vector<QByteArray> m_recentTargets; // the folders copyAhead named, latest first
     FileSystem::CopyDetails m_copyDetails;
     int m_copiesBusy = 0; // copies under way or made and not taken

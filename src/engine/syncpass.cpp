@@ -178,7 +178,8 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
     if (o.Files && !m_ctx.testMode() && !(m_filter && m_filter->filtersFiles(false))) {
         // Copies renamed from one target folder into another need the tree on one volume.
         const bool oneVolume = m_fs.mountPointsWithin(target).isEmpty() && m_fs.lastError() == 0;
-        m_lookahead->enableCopies(copyDetails(), oneVolume);
+        // Files of folders not entered yet only where the walk creates the missing ones.
+        m_lookahead->enableCopies(copyDetails(), oneVolume, o.CreateFolders);
         // The files on the first level too, where neither a filter nor the selection
         // passes one over: the root is looked into here, for them.
         if (!o.Selected && !(m_filter && m_filter->filtersFiles(true))) {

@@ -183,6 +183,7 @@ FolderScanner::Look FolderScanner::scan(const QByteArray &folder, const QByteArr
               [](const FileSystem::Entry &a, const FileSystem::Entry &b) { return a.name < b.name; });
     int otherError = 0;
     const int other = open(otherFolder, O_PATH, otherError);
+    look.otherError = other < 0 ? otherError : 0;
     look.items.reserve(entries.size());
     for (FileSystem::Entry &entry : entries) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {

@@ -34,6 +34,9 @@ public:
     struct Look
     {
         int error = 0; // the folder could not be listed (or the look was cancelled)
+        // The other folder: 0 when it was open, else why not (ENOENT: not there);
+        // -1 where not looked for.
+        int otherError = -1;
         QList<Item> items;
     };
 

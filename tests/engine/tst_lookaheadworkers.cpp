@@ -6,7 +6,9 @@
 // came meanwhile, and removed when dropped. A whole run onto a share-like file system
 // (no unnamed files, copies that take a few milliseconds, so that they are spread over
 // the target folders entered before) gives the lines and the tree of one thread, also
-// when stopped.
+// when stopped. The new files of folders the walk has not entered yet are copied
+// ahead into the nearest target folder above them that exists, never shown before the
+// walk links them, and dropped with the folders it passes over.
 
 #include "testmain.h"
 
@@ -21,6 +23,9 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Side = SyncWindow::Side;
@@ -35,6 +40,7 @@ private Q_SLOTS:
     void namedCopiesAhead();
     void runWithNamedCopiesAhead_data();
     void runWithNamedCopiesAhead();
+    void copiesIntoFoldersNotEnteredYet();
 };
 
 namespace {
@@ -94,6 +100,32 @@ public:
         scanner->setUnnamedFiles(false);
         return scanner;
     }
+};
+
+// Notes in which folder each copy ahead was made.
+class RecordingScanner : public FolderScanner
+{
+public:
+    using FolderScanner::FolderScanner;
+    UnnamedCopy copy(const Folders &folders, const QByteArray &source, const FileSystem::CopyDetails &details,
+                     const FileSystem::CopyProgress &progress, const qint32 *cancel, int &error) const override
+    {
+        const QByteArray where = QFile::symLinkTarget(u"/proc/self/fd/"_s + QString::number(folders.target)).toUtf8();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_madeIn.insert(source, where);
+        }
+        return FolderScanner::copy(folders, source, details, progress, cancel, error);
+    }
+    QHash<QByteArray, QByteArray> madeIn() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_madeIn;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QHash<QByteArray, QByteArray> m_madeIn;
 };
 
 QByteArrayList namesOf(const FolderScanner::Look &look)
@@ -280,6 +312,80 @@ void TestLookaheadWorkers::runWithNamedCopiesAhead()
     QCOMPARE(trees[1], trees[0]);
     if (stopAfter == 0)
         QVERIFY(SlowCopyScanner::elsewhere > 0);
+}
+
+void TestLookaheadWorkers::copiesIntoFoldersNotEnteredYet()
+{
+    TreeFixture tree;
+    // a is entered; b, b/x, c, e are missing on the right, d is there.
+    for (const char *file : {"a/f1", "a/f2", "a/b/g1", "a/b/g2", "a/b/x/y1", "a/c/h1", "a/d/k1", "a/d/n/z1", "a/e/m1"})
+        QVERIFY(tree.file("L/" + QByteArray(file), "new " + QByteArray(file)));
+    QVERIFY(tree.folder("R/a/d"));
+    // Its own group passes to what is made in it, as a setgid folder does.
+    const bool chowned = ::chown(tree.path("R/a/d").constData(), -1, 4321) == 0
+                         && ::chmod(tree.path("R/a/d").constData(), 02755) == 0;
+    const QByteArray L = tree.path("L"), R = tree.path("R");
+    auto scanner = std::make_unique<RecordingScanner>(QByteArrayList{L, R});
+    const RecordingScanner &recorded = *scanner;
+    Lookahead lookahead(std::move(scanner), 2, 2);
+    lookahead.enableCopies({}, true, true);
+    lookahead.announce(L + "/a", R + "/a");
+    QVERIFY(tree.folder("R/a")); // the walk creates it
+    const auto look = lookahead.take(L + "/a");
+    QVERIFY(look);
+    lookahead.copyAhead(*look, L + "/a", R + "/a");
+
+    // Before the walk gets there: made in the nearest folder that exists, shown nowhere.
+    const QHash<QByteArray, QByteArray> expected{
+        {"a/f1", "a"}, {"a/f2", "a"}, {"a/b/g1", "a"}, {"a/b/g2", "a"}, {"a/b/x/y1", "a"},
+        {"a/c/h1", "a"}, {"a/d/k1", "a/d"}, {"a/d/n/z1", "a/d"}, {"a/e/m1", "a"}};
+    QTRY_COMPARE_WITH_TIMEOUT(recorded.madeIn().size(), expected.size(), 10000);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(recorded.madeIn().value(L + "/" + it.key()), R + "/" + it.value());
+    QCOMPARE(TreeFixture::listTree(R), QByteArrayList({"a/", "a/d/"}));
+
+    // The walk links each when it comes to it.
+    const auto linkAhead = [&](const QByteArray &file) {
+        UnnamedCopy copy;
+        int error = -1;
+        if (lookahead.awaitCopy(L + "/" + file, {}, nullptr, copy, error) != Lookahead::CopyOutcome::Copied)
+            return false;
+        return tree.fs().linkUnnamedCopy(copy, R + "/" + file) && tree.read("R/" + file) == "new " + file;
+    };
+    const auto enter = [&](const QByteArray &folder) {
+        if (!tree.folder("R/" + folder))
+            return false;
+        const auto entered = lookahead.take(L + "/" + folder);
+        if (!entered)
+            return false;
+        lookahead.copyAhead(*entered, L + "/" + folder, R + "/" + folder);
+        return true;
+    };
+    // In walk order: b, c (passed over, as a filter would), d, e, then the files.
+    QVERIFY(enter("a/b"));
+    QVERIFY(linkAhead("a/b/g1"));
+    QVERIFY(linkAhead("a/b/g2"));
+    QVERIFY(enter("a/b/x"));
+    QVERIFY(linkAhead("a/b/x/y1"));
+    QVERIFY(enter("a/d"));
+    QVERIFY(linkAhead("a/d/k1"));
+    QVERIFY(enter("a/d/n"));
+    QVERIFY(linkAhead("a/d/n/z1"));
+    QVERIFY(enter("a/e"));
+    QVERIFY(linkAhead("a/e/m1"));
+    QVERIFY(linkAhead("a/f1"));
+    QVERIFY(linkAhead("a/f2"));
+    UnnamedCopy none;
+    int error = 0;
+    QCOMPARE(lookahead.awaitCopy(L + "/a/c/h1", {}, nullptr, none, error), Lookahead::CopyOutcome::NotCopied);
+    QCOMPARE(TreeFixture::listTree(R),
+             QByteArrayList({"a/", "a/b/", "a/b/g1", "a/b/g2", "a/b/x/", "a/b/x/y1", "a/d/", "a/d/k1", "a/d/n/",
+                             "a/d/n/z1", "a/e/", "a/e/m1", "a/f1", "a/f2"}));
+    if (chowned) {
+        struct stat st;
+        QVERIFY(::stat(tree.path("R/a/d/n/z1").constData(), &st) == 0);
+        QCOMPARE(st.st_gid, gid_t(4321));
+    }
 }
 
 ORDOVIX_TEST_MAIN(TestLookaheadWorkers)
