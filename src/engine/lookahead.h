@@ -105,7 +105,7 @@ public:
     // none), so many of them under way or made, each no larger than MaxEarlySize.
     static constexpr int MaxEarly = 64;
     static constexpr int MaxEarlyBusy = MaxCopiesAhead / 2;
-    static constexpr qint64 MaxEarlySize = qint64(8) << 20;
+    static constexpr qint64 MaxEarlySize = MaxHelpSize;
     // Target folders the copies of one folder are spread over, at most.
     static constexpr int SpreadFolders = 8;
     // The walk has entered `source`, walked into `target` (which exists now), and
