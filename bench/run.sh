@@ -133,6 +133,11 @@ run_ordovix() { # workload run job [tool binary]
   timed "$1" "${4:-ordovix}" "$2" env -u DISPLAY -u WAYLAND_DISPLAY "${5:-$ordovix}" "/S$3" "/P$work/protocol.rtf" /L
 }
 
+# Reads a source tree into the page cache (untimed): a "cold copy" starts with an
+# empty target, not with a source on the disk. The machine may page out memory it
+# thinks cold at any time (proactive reclaim), which made the copies swing by 2x.
+warm() { find "$1" -type f -print0 | xargs -0 -r cat >/dev/null; }
+
 # The protocol's summary must show what the workload expects.
 check_protocol() { # workload expected-copied
   local p="$work/protocol.rtf"
@@ -215,7 +220,7 @@ if wanted W2; then
   echo "W2: cold copy, 20,000 small files"
   "${gen[@]}" small "$work/src20k" 20000 --seed 2
   write_job "$work/w2.syn" "$work/src20k" "$work/dst20k" "$verify"
-  empty_w2() { rm -rf "$work/dst20k"; mkdir "$work/dst20k"; }
+  empty_w2() { rm -rf "$work/dst20k"; mkdir "$work/dst20k"; warm "$work/src20k"; }
   sample_load
   alternate W2 "cp" empty_w2 "$work/w2.syn" 20000 cp -a "$work/src20k/." "$work/dst20k/"
   diff -rq "$work/src20k" "$work/dst20k" >/dev/null || { echo "W2: target differs"; exit 1; }
@@ -229,7 +234,7 @@ for fan in 6 10; do
   echo "$w: cold copy, 20,000 small files, grown tree of $fan subfolders per level"
   "${gen[@]}" grown "$work/srcg$fan" 20000 "$fan" --seed $((20 + fan))
   write_job "$work/$w.syn" "$work/srcg$fan" "$work/dstg$fan" "$verify"
-  eval "empty_$w() { rm -rf '$work/dstg$fan'; mkdir '$work/dstg$fan'; }"
+  eval "empty_$w() { rm -rf '$work/dstg$fan'; mkdir '$work/dstg$fan'; warm '$work/srcg$fan'; }"
   sample_load
   alternate "$w" "cp" "empty_$w" "$work/$w.syn" 20000 cp -a "$work/srcg$fan/." "$work/dstg$fan/"
   diff -rq "$work/srcg$fan" "$work/dstg$fan" >/dev/null || { echo "$w: target differs"; exit 1; }
@@ -241,7 +246,7 @@ if wanted W3; then
   echo "W3: cold copy, 4 files of 256 MiB"
   "${gen[@]}" large "$work/srcbig" 4 256 --seed 3
   write_job "$work/w3.syn" "$work/srcbig" "$work/dstbig" "$verify"
-  empty_w3() { rm -rf "$work/dstbig"; mkdir "$work/dstbig"; }
+  empty_w3() { rm -rf "$work/dstbig"; mkdir "$work/dstbig"; warm "$work/srcbig"; }
   sample_load
   alternate W3 "cp" empty_w3 "$work/w3.syn" 4 cp -a "$work/srcbig/." "$work/dstbig/"
   cmp -s "$work/srcbig/large_03.bin" "$work/dstbig/large_03.bin" || { echo "W3: target differs"; exit 1; }
@@ -261,7 +266,7 @@ mixed_copy() { # workload files gentree-arguments...
   diff -rq "$work/srcmix" "$work/dstmix" >/dev/null || { echo "$w: target differs"; exit 1; }
   rm -rf "$work/srcmix" "$work/dstmix"
 }
-empty_mix() { rm -rf "$work/dstmix"; mkdir "$work/dstmix"; }
+empty_mix() { rm -rf "$work/dstmix"; mkdir "$work/dstmix"; warm "$work/srcmix"; }
 mixed_copy W6 40000 --seed 6 --thin 0.55
 mixed_copy W6big 50000 --seed 6
 
