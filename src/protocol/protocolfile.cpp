@@ -3,6 +3,7 @@
 #include "messagetable.h"
 #include "wholefile.h"
 
+#include <algorithm>
 #include <QFile>
 
 #include <cerrno>
@@ -37,10 +38,32 @@ void appendHexByte(QByteArray &out, unsigned char byte)
     out += hex[byte & 0xF];
 }
 
+// Printable ASCII that RTF takes as it is.
+bool isPlain(char16_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != u'\\' && c != u'{' && c != u'}';
+}
+
 void appendText(QByteArray &out, QStringView text)
 {
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
+    const char16_t *const chars = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        // Paths are mostly plain: such a run goes in one append, not a call per byte.
+        qsizetype end = i;
+        while (end < size && isPlain(chars[end]))
+            ++end;
+        while (i < end) {
+            char run[256];
+            const qsizetype n = std::min<qsizetype>(end - i, qsizetype(sizeof run));
+            for (qsizetype k = 0; k < n; ++k)
+                run[k] = char(chars[i + k]);
+            out.append(run, n);
+            i += n;
+        }
+        if (i == size)
+            break;
+        const char16_t c = chars[i++];
         if (c == u'\\' || c == u'{' || c == u'}') {
             out += '\\';
             out += char(c);
@@ -48,8 +71,6 @@ void appendText(QByteArray &out, QStringView text)
             out += "\\tab ";
         } else if (c < 0x20 || c == 0x7F) {
             appendHexByte(out, static_cast<unsigned char>(c));
-        } else if (c < 0x80) {
-            out += char(c);
         } else {
             // \uN takes a signed 16-bit number; a character beyond the BMP is written
             // as its two UTF-16 units, each with its own fallback.

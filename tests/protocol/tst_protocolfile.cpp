@@ -149,6 +149,29 @@ private Q_SLOTS:
         QVERIFY(rtf.contains("\\u252\\'fc\\u8364\\'80\\u26085\\'3f\\u-10179\\'3f\\u-8704\\'3f\\\\\\{\\}\\par"));
     }
 
+    // Plain text goes in runs, escapes in between: each comes out in its place.
+    void escapesBetweenPlainRuns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::newRow("braces and backslash inside") << u"a{b}c\\d"_s << QByteArray("a\\{b\\}c\\\\d\\par");
+        QTest::newRow("tab") << u"x\ty"_s << QByteArray("x\\tab y\\par");
+        QTest::newRow("control character") << u"a\u0001b"_s << QByteArray("a\\'01b\\par");
+        QTest::newRow("escape at the end") << u"ende}"_s << QByteArray("ende\\}\\par");
+        QTest::newRow("a long run, then more") << QString(600, u'a') + u"\u00fcz"_s
+                                               << QByteArray(600, 'a') + "\\u252\\'fcz\\par";
+    }
+
+    void escapesBetweenPlainRuns()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, rtf);
+        Protocol protocol;
+        protocol.add(text);
+        const QByteArray written = ProtocolFile::toRtf(protocol);
+        QVERIFY2(written.contains(rtf), written.right(rtf.size() + 40).constData());
+    }
+
     void saveReplacesAnExistingFile()
     {
         QTemporaryDir dir;
