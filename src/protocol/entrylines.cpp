@@ -46,18 +46,42 @@ void EntryLines::write(std::optional<ProtocolColour> colour, const QString &pref
         m_protocol.setColour(ProtocolColour::Black);
 }
 
+void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, const QString &prefix, const QByteArray &file,
+                             const QByteArray &folder)
+{
+    if (!m_switch.isOn())
+        return;
+    const QString shownFile = ProtocolFormat::path(file);
+    const QString in = inWord();
+    qsizetype start = 0;
+    qsizetype length = 0;
+    ProtocolFormat::lastComponent(shownFile, &start, &length);
+    QString line;
+    line.reserve(prefix.size() + shownFile.size() + in.size() + folder.size() + 4);
+    line += prefix;
+    line += shownFile;
+    line += QLatin1String("  ");
+    line += in;
+    line += QLatin1String("  ");
+    line += ProtocolFormat::path(folder);
+    if (colour)
+        m_protocol.setColour(*colour);
+    if (length > 0)
+        m_protocol.add(line, prefix.size() + start, length);
+    else
+        m_protocol.add(line);
+    if (colour)
+        m_protocol.setColour(ProtocolColour::Black);
+}
+
 void EntryLines::fileCopyTest(int action, const QByteArray &sourceFile, const QByteArray &targetFolder)
 {
-    const QString in = QLatin1String("  ") + inWord() + QLatin1String("  ");
-    write(std::nullopt, actionWord(action), ProtocolFormat::path(sourceFile),
-          in + ProtocolFormat::path(targetFolder), true);
+    writeFileIn(std::nullopt, actionWord(action), sourceFile, targetFolder);
 }
 
 void EntryLines::fileCopied(int action, const QByteArray &sourceFile, const QByteArray &targetFolder)
 {
-    const QString in = QLatin1String("  ") + inWord() + QLatin1String("  ");
-    write(ProtocolColour::Green, okPrefix() + actionWord(action), ProtocolFormat::path(sourceFile),
-          in + ProtocolFormat::path(targetFolder), true);
+    writeFileIn(ProtocolColour::Green, okPrefix() + actionWord(action), sourceFile, targetFolder);
 }
 
 void EntryLines::fileCopyFailed(int action, const QByteArray &sourceFile, const QString &reason)
