@@ -262,11 +262,9 @@ void Lookahead::copyEarly()
         return;
     // Every folder at or above one the walk entered exists.
     const QByteArray &entered = m_recentTargets.front();
-    // A missing folder's files are made in the nearest folder above it that exists,
-    // which is where they would take their group and default ACL from through the
-    // folders the walk creates. Per target folder looked into: that folder.
-    std::vector<std::pair<const QByteArray *, QByteArray>> nearest;
     for (auto it = m_nodes.begin(); it != m_nodes.end() && m_early.size() < std::size_t(MaxEarly); ++it) {
+        if (it->early)
+            continue;
         // In walk order: a folder not looked into yet holds up those after it.
         if (it->state != State::Done)
             return;
@@ -275,32 +273,30 @@ void Lookahead::copyEarly()
             it->early = true; // the walk lists it itself: nothing to copy, no subfolders
             continue;
         }
-        QByteArray into;
+        // A missing folder's files are made in the nearest folder above it that
+        // exists, which is where they would take their group and default ACL from
+        // through the folders the walk creates. The folders before it here are all
+        // early already, each with its own nearest one.
         if (look.otherError == 0) {
-            into = it->target;
+            it->into = it->target;
         } else if (look.otherError == ENOENT) {
             const QByteArray parent = FileSystem::parentPath(it->target);
             if (FileSystem::isAtOrBelow(entered, parent)) {
-                into = parent;
+                it->into = parent;
             } else {
-                for (auto n = nearest.rbegin(); n != nearest.rend(); ++n) {
-                    if (*n->first == parent) {
-                        into = n->second;
-                        break;
-                    }
+                for (auto above = m_nodes.begin(); above != it; ++above) {
+                    if (above->target == parent)
+                        it->into = above->into;
                 }
             }
         }
-        nearest.emplace_back(&it->target, into);
-        if (it->early)
-            continue;
         // Not known where: it and those after it wait for the walk.
-        if (into.isEmpty())
+        if (it->into.isEmpty())
             return;
         it->early = true;
         auto folders = std::make_shared<CopyFolders>();
         folders->source = it->source;
-        folders->target = into;
+        folders->target = it->into;
         queueFiles(look, it->source, {folders}, In::Early, m_early);
     }
 }
@@ -413,7 +409,8 @@ void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &sou
         if (m_recentTargets.size() > std::size_t(SpreadFolders - 1))
             m_recentTargets.pop_back();
         // The walk does this folder's files before what is left of the folder above.
-        if (m_takenEarly && m_takenSource == source) {
+        // Queued early, they are all there (a folder's all or none): taken as they are.
+        if (!m_taken.empty() && m_taken.front().folders->source == source) {
             for (Copy &job : m_taken)
                 job.in = In::Walk;
             m_copies.splice(m_copies.begin(), m_taken);
@@ -423,8 +420,6 @@ void Lookahead::copyAhead(const FolderScanner::Look &look, const QByteArray &sou
             queueFiles(look, source, spread, In::Walk, queued);
             m_copies.splice(m_copies.begin(), queued);
         }
-        m_takenEarly = false;
-        m_takenSource.clear();
         copyEarly();
         wakeWorkers(2);
     }
@@ -548,8 +543,6 @@ std::shared_ptr<const FolderScanner::Look> Lookahead::take(const QByteArray &sou
            && (first->abandoned || std::find(passed.begin(), passed.end(), first->folders->source) != passed.end()))
         ++first;
     dropCopies(m_early, first);
-    m_takenSource = source;
-    m_takenEarly = node->early;
     if (node->early) {
         auto end = first;
         while (end != m_early.end() && end->folders->source == source)

@@ -138,6 +138,7 @@ private:
         State state = State::Waiting;
         std::shared_ptr<FolderScanner::Look> look;
         bool early = false; // its new files are queued in m_early (or were)
+        QByteArray into{};  // early: the target folder they are made in
     };
     using Nodes = std::list<Node>;
     // The files of one folder copied ahead share its two open folders.
@@ -227,8 +228,6 @@ private:
     Copies m_copies;
     Copies m_early; // of folders not entered yet, in walk order
     Copies m_taken; // of the folder take() gave last, until copyAhead takes them on
-    QByteArray m_takenSource;
-    bool m_takenEarly = false; // that folder's new files were queued early (if any)
     int m_earlyBusy = 0;       // early copies under way or made
     bool m_copying = false;
     bool m_spread = false;

@@ -36,12 +36,18 @@ void EntryLines::write(std::optional<ProtocolColour> colour, const QString &pref
     qsizetype length = 0;
     if (boldName)
         ProtocolFormat::lastComponent(shownPath, &start, &length);
+    add(colour, prefix + shownPath + suffix, prefix.size() + start, length);
+}
+
+void EntryLines::add(std::optional<ProtocolColour> colour, const QString &line, qsizetype boldStart,
+                     qsizetype boldLength)
+{
     if (colour)
         m_protocol.setColour(*colour);
-    if (length > 0)
-        m_protocol.add(prefix + shownPath + suffix, prefix.size() + start, length);
+    if (boldLength > 0)
+        m_protocol.add(line, boldStart, boldLength);
     else
-        m_protocol.add(prefix + shownPath + suffix);
+        m_protocol.add(line);
     if (colour)
         m_protocol.setColour(ProtocolColour::Black);
 }
@@ -64,14 +70,7 @@ void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, const QString
     line += in;
     line += QLatin1String("  ");
     line += ProtocolFormat::path(folder);
-    if (colour)
-        m_protocol.setColour(*colour);
-    if (length > 0)
-        m_protocol.add(line, prefix.size() + start, length);
-    else
-        m_protocol.add(line);
-    if (colour)
-        m_protocol.setColour(ProtocolColour::Black);
+    add(colour, line, prefix.size() + start, length);
 }
 
 void EntryLines::fileCopyTest(int action, const QByteArray &sourceFile, const QByteArray &targetFolder)

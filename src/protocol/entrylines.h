@@ -81,6 +81,8 @@ private:
     // a line for each file copied, so it is kept cheap.
     void writeFileIn(std::optional<ProtocolColour> colour, const QString &prefix, const QByteArray &file,
                      const QByteArray &folder);
+    // Adds the line in the colour (then back to black), the stretch bold if any.
+    void add(std::optional<ProtocolColour> colour, const QString &line, qsizetype boldStart, qsizetype boldLength);
     static QString actionWord(int action);
     static QString reasonSuffix(const QString &reason);
 

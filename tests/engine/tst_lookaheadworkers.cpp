@@ -361,20 +361,11 @@ void TestLookaheadWorkers::copiesIntoFoldersNotEnteredYet()
         lookahead.copyAhead(*entered, L + "/" + folder, R + "/" + folder);
         return true;
     };
-    // In walk order: b, c (passed over, as a filter would), d, e, then the files.
-    QVERIFY(enter("a/b"));
-    QVERIFY(linkAhead("a/b/g1"));
-    QVERIFY(linkAhead("a/b/g2"));
-    QVERIFY(enter("a/b/x"));
-    QVERIFY(linkAhead("a/b/x/y1"));
-    QVERIFY(enter("a/d"));
-    QVERIFY(linkAhead("a/d/k1"));
-    QVERIFY(enter("a/d/n"));
-    QVERIFY(linkAhead("a/d/n/z1"));
-    QVERIFY(enter("a/e"));
-    QVERIFY(linkAhead("a/e/m1"));
-    QVERIFY(linkAhead("a/f1"));
-    QVERIFY(linkAhead("a/f2"));
+    // In walk order: b, c (passed over, as a filter would), d, e, then the files; a
+    // step ending in "/" enters that folder.
+    for (const QByteArray step : {"a/b/", "a/b/g1", "a/b/g2", "a/b/x/", "a/b/x/y1", "a/d/", "a/d/k1", "a/d/n/",
+                                  "a/d/n/z1", "a/e/", "a/e/m1", "a/f1", "a/f2"})
+        QVERIFY2(step.endsWith('/') ? enter(step.chopped(1)) : linkAhead(step), step.constData());
     UnnamedCopy none;
     int error = 0;
     QCOMPARE(lookahead.awaitCopy(L + "/a/c/h1", {}, nullptr, none, error), Lookahead::CopyOutcome::NotCopied);
