@@ -8,7 +8,8 @@
 // the target folders entered before) gives the lines and the tree of one thread, also
 // when stopped. The new files of folders the walk has not entered yet are copied
 // ahead into the nearest target folder above them that exists, never shown before the
-// walk links them, and dropped with the folders it passes over.
+// walk links them, never linked over a file that came meanwhile, and dropped with
+// the folders it passes over.
 
 #include "testmain.h"
 
@@ -361,11 +362,24 @@ void TestLookaheadWorkers::copiesIntoFoldersNotEnteredYet()
         lookahead.copyAhead(*entered, L + "/" + folder, R + "/" + folder);
         return true;
     };
+    // A file that came meanwhile under the name of one: the link refuses, it stays.
+    const auto cameMeanwhile = [&](const QByteArray &file) {
+        UnnamedCopy copy;
+        int error = -1;
+        return tree.file("R/" + file, "came meanwhile")
+               && lookahead.awaitCopy(L + "/" + file, {}, nullptr, copy, error) == Lookahead::CopyOutcome::Copied
+               && !tree.fs().linkUnnamedCopy(copy, R + "/" + file) && tree.fs().lastError() == EEXIST
+               && tree.read("R/" + file) == "came meanwhile";
+    };
     // In walk order: b, c (passed over, as a filter would), d, e, then the files; a
-    // step ending in "/" enters that folder.
-    for (const QByteArray step : {"a/b/", "a/b/g1", "a/b/g2", "a/b/x/", "a/b/x/y1", "a/d/", "a/d/k1", "a/d/n/",
-                                  "a/d/n/z1", "a/e/", "a/e/m1", "a/f1", "a/f2"})
-        QVERIFY2(step.endsWith('/') ? enter(step.chopped(1)) : linkAhead(step), step.constData());
+    // step ending in "/" enters that folder, one starting with "!" finds its name taken.
+    for (const QByteArray step : {"a/b/", "a/b/g1", "!a/b/g2", "a/b/x/", "a/b/x/y1", "a/d/", "a/d/k1", "a/d/n/",
+                                  "a/d/n/z1", "a/e/", "a/e/m1", "a/f1", "a/f2"}) {
+        const bool done = step.endsWith('/') ? enter(step.chopped(1))
+                          : step.startsWith('!') ? cameMeanwhile(step.mid(1))
+                                                 : linkAhead(step);
+        QVERIFY2(done, step.constData());
+    }
     UnnamedCopy none;
     int error = 0;
     QCOMPARE(lookahead.awaitCopy(L + "/a/c/h1", {}, nullptr, none, error), Lookahead::CopyOutcome::NotCopied);
