@@ -196,9 +196,16 @@ void Lookahead::wakeWalk()
 
 std::optional<Lookahead::Copies::iterator> Lookahead::nextCopy()
 {
-    if (!m_copying || m_copiesBusy >= MaxCopiesAhead)
+    if (!m_copying || m_copiesBusy >= MaxCopiesHeld)
         return std::nullopt;
+    // Only among the next files the walk comes to. Copies made further on (the rest of
+    // a folder above, made before the walk entered the one it is in now) must not hold
+    // up the ones it needs first: in a tree of many subfolders they would fill every
+    // place, and the walk would copy all the files of the subfolders itself.
+    int position = 0;
     for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
+        if (++position > MaxCopiesAhead)
+            return std::nullopt;
         if (it->state == State::Waiting) {
             if (m_copyBytes == 0 || m_copyBytes + it->size <= MaxCopyBytesAhead)
                 return it;
@@ -252,6 +259,7 @@ void Lookahead::queueFiles(const FolderScanner::Look &look, const QByteArray &so
             job.source = FileSystem::joinPath(source, item.entry.name);
             job.size = item.source.size;
             job.folders = folders[count++ % folders.size()];
+            ++job.folders->unmade;
         }
     }
 }
@@ -329,6 +337,7 @@ void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job
     const auto took = std::chrono::steady_clock::now() - started;
 
     lock.lock();
+    madeOne(*folders);
     // Only small files tell the latency; a large one on a slow stick would too.
     if (!error && job->size < MaxHelpSize)
         m_copyTimes.note(std::chrono::duration_cast<std::chrono::nanoseconds>(took) > SlowCopy);
@@ -345,11 +354,19 @@ void Lookahead::copyOne(std::unique_lock<std::mutex> &lock, Copies::iterator job
     wakeWalk();
 }
 
+void Lookahead::madeOne(CopyFolders &folders)
+{
+    if (--folders.unmade == 0)
+        folders.folders.reset();
+}
+
 void Lookahead::eraseCopy(Copies::iterator job)
 {
     if (job->state != State::Waiting) {
         --m_copiesBusy;
         m_copyBytes -= job->size;
+    } else {
+        madeOne(*job->folders);
     }
     Copies &list = listOf(*job);
     leaveEarly(*job, In::Walk);

@@ -83,9 +83,13 @@ public:
     // Looks into `source` (and `target`) on this thread, now.
     std::shared_ptr<const FolderScanner::Look> lookNow(const QByteArray &source, const QByteArray &target) const;
 
-    // Copies ahead waiting to be taken or under way, at most; their bytes, at most
-    // (unless it is the only one: a larger file is still copied ahead alone).
-    static constexpr int MaxCopiesAhead = 32;
+    // Copies are made ahead among the next MaxCopiesAhead files the walk comes to. Made
+    // or under way and not taken, at most MaxCopiesHeld (each holds a descriptor):
+    // those made further on stay while the walk does the files of a subfolder first.
+    // Their bytes, at most MaxCopyBytesAhead (unless it is the only one: a larger file
+    // is still copied ahead alone).
+    static constexpr int MaxCopiesAhead = 128;
+    static constexpr int MaxCopiesHeld = 2 * MaxCopiesAhead;
     static constexpr qint64 MaxCopyBytesAhead = qint64(512) << 20;
     // The largest file the walk copies ahead itself while it waits for a worker's copy
     // (it pumps no events meanwhile).
@@ -104,7 +108,7 @@ public:
     // Copies of folders not entered yet: so many files at most (a folder's all or
     // none), so many of them under way or made, each no larger than MaxEarlySize.
     static constexpr int MaxEarly = 64;
-    static constexpr int MaxEarlyBusy = MaxCopiesAhead / 2;
+    static constexpr int MaxEarlyBusy = 16;
     static constexpr qint64 MaxEarlySize = MaxHelpSize;
     // Target folders the copies of one folder are spread over, at most.
     static constexpr int SpreadFolders = 8;
@@ -148,6 +152,7 @@ private:
         QByteArray target;
         std::once_flag opened;
         std::shared_ptr<const FolderScanner::Folders> folders;
+        int unmade = 0; // its copies not made yet (lock held): the folders close after the last
     };
     // Which list a copy is in: the walk's, the early one, or taken for the folder the
     // walk enters now.
@@ -213,6 +218,9 @@ private:
     void dropCopies(Copies &list, Copies::iterator end);
     // Erases a copy that is not under way (lock held).
     void eraseCopy(Copies::iterator job);
+    // One copy less to make in `folders`: after the last their descriptors close, so
+    // that the copies held ahead keep one descriptor each, not three (lock held).
+    static void madeOne(CopyFolders &folders);
     // Moves `job` out of the early list: it no longer counts as early.
     void leaveEarly(Copy &job, In to);
 

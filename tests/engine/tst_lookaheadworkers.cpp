@@ -9,7 +9,8 @@
 // when stopped. The new files of folders the walk has not entered yet are copied
 // ahead into the nearest target folder above them that exists, never shown before the
 // walk links them, never linked over a file that came meanwhile, and dropped with
-// the folders it passes over.
+// the folders it passes over. Copies made ahead of the rest of the folders above do
+// not hold up those of the subfolder the walk enters, and keep no folder open.
 
 #include "testmain.h"
 
@@ -20,6 +21,7 @@
 #include "syncengine.h"
 #include "treefixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void runWithNamedCopiesAhead_data();
     void runWithNamedCopiesAhead();
     void copiesIntoFoldersNotEnteredYet();
+    void subfolderCopiesNotHeldUpByThoseAbove();
 };
 
 namespace {
@@ -135,6 +138,11 @@ QByteArrayList namesOf(const FolderScanner::Look &look)
     for (const FolderScanner::Item &item : look.items)
         names.append(item.entry.name + (item.targetError == 0 ? "=" : "-"));
     return names;
+}
+
+int openDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 QByteArrayList temporaries(const QByteArray &folder)
@@ -391,6 +399,55 @@ void TestLookaheadWorkers::copiesIntoFoldersNotEnteredYet()
         QVERIFY(::stat(tree.path("R/a/d/n/z1").constData(), &st) == 0);
         QCOMPARE(st.st_gid, gid_t(4321));
     }
+}
+
+void TestLookaheadWorkers::subfolderCopiesNotHeldUpByThoseAbove()
+{
+    // A chain of folders, each with a subfolder "d" and after it (in walk order) three
+    // new files: the walk enters "d" first, while the files of every folder above are
+    // made ahead already and wait to be taken. More of them than one folder's window.
+    constexpr int Levels = 60;
+    static_assert(Levels * 3 > 32 && Levels * 3 < Lookahead::MaxCopiesHeld);
+    TreeFixture tree;
+    QByteArrayList levels{"c"};
+    for (int i = 1; i < Levels; ++i)
+        levels.append(levels.last() + "/d");
+    for (const QByteArray &level : levels) {
+        for (const char *name : {"/f1", "/f2", "/f3"})
+            QVERIFY(tree.file("L/" + level + name, level + name));
+    }
+    QVERIFY(tree.folder("R"));
+    const QByteArray L = tree.path("L"), R = tree.path("R");
+    const int before = openDescriptors();
+    auto scanner = std::make_unique<RecordingScanner>(QByteArrayList{L, R});
+    const RecordingScanner &recorded = *scanner;
+    Lookahead lookahead(std::move(scanner), 2, 2);
+    lookahead.enableCopies({});
+    lookahead.announce(L + "/c", R + "/c");
+    // Going down: each folder's files are made ahead before the walk goes deeper.
+    for (int i = 0; i < Levels; ++i) {
+        QVERIFY(tree.folder("R/" + levels[i]));
+        const auto look = lookahead.take(L + "/" + levels[i]);
+        QVERIFY(look);
+        lookahead.copyAhead(*look, L + "/" + levels[i], R + "/" + levels[i]);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.madeIn().size(), 3 * (i + 1), 10000);
+    }
+    // Each copy held keeps its own descriptor, and no folder stays open for it (two
+    // for each level; the scanner keeps a few folders of its own open).
+    QVERIFY2(openDescriptors() - before < 4 * Levels, QByteArray::number(openDescriptors() - before).constData());
+    QCOMPARE(TreeFixture::listTree(R).size(), Levels);
+    // Coming back up, the walk links them all.
+    for (int i = Levels - 1; i >= 0; --i) {
+        for (const char *name : {"/f1", "/f2", "/f3"}) {
+            const QByteArray file = levels[i] + name;
+            UnnamedCopy copy;
+            int error = -1;
+            QCOMPARE(lookahead.awaitCopy(L + "/" + file, {}, nullptr, copy, error), Lookahead::CopyOutcome::Copied);
+            QVERIFY(tree.fs().linkUnnamedCopy(copy, R + "/" + file));
+            QCOMPARE(tree.read("R/" + file), file);
+        }
+    }
+    QCOMPARE(TreeFixture::listTree(R), TreeFixture::listTree(L));
 }
 
 ORDOVIX_TEST_MAIN(TestLookaheadWorkers)
