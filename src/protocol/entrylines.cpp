@@ -58,6 +58,10 @@ void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, const QString
     if (!m_switch.isOn())
         return;
     const QString shownFile = ProtocolFormat::path(file);
+    if (folder != m_lastFolder) {
+        m_lastFolder = folder;
+        m_shownFolder = ProtocolFormat::path(folder);
+    }
     const QString in = inWord();
     qsizetype start = 0;
     qsizetype length = 0;
@@ -69,7 +73,7 @@ void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, const QString
     line += QLatin1String("  ");
     line += in;
     line += QLatin1String("  ");
-    line += ProtocolFormat::path(folder);
+    line += m_shownFolder;
     add(colour, line, prefix.size() + start, length);
 }
 

@@ -88,4 +88,8 @@ private:
 
     Protocol &m_protocol;
     ProtocolSwitch m_switch;
+    // The folder of the last writeFileIn() as shown: the files of a folder follow
+    // each other.
+    QByteArray m_lastFolder;
+    QString m_shownFolder;
 };

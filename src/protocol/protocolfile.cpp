@@ -3,10 +3,12 @@
 #include "messagetable.h"
 #include "wholefile.h"
 
-#include <algorithm>
 #include <QFile>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -30,58 +32,66 @@ unsigned char toCp1252(char16_t c)
     return 0;
 }
 
-void appendHexByte(QByteArray &out, unsigned char byte)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += "\\'";
-    out += hex[byte >> 4];
-    out += hex[byte & 0xF];
-}
-
 // Printable ASCII that RTF takes as it is.
-bool isPlain(char16_t c)
+constexpr bool isPlain(char16_t c)
 {
     return c >= 0x20 && c < 0x7F && c != u'\\' && c != u'{' && c != u'}';
 }
 
-void appendText(QByteArray &out, QStringView text)
+constexpr auto plainAscii = [] {
+    std::array<bool, 0x80> table{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        table[c] = isPlain(c);
+    return table;
+}();
+
+// The most bytes a UTF-16 unit takes in RTF: \u-32768\'xx
+constexpr qsizetype MaxPerUnit = 12;
+
+char *putBytes(char *at, const char *bytes, qsizetype size)
 {
-    const char16_t *const chars = text.utf16();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size;) {
-        // Paths are mostly plain: such a run goes in one append, not a call per byte.
-        qsizetype end = i;
-        while (end < size && isPlain(chars[end]))
-            ++end;
-        while (i < end) {
-            char run[256];
-            const qsizetype n = std::min<qsizetype>(end - i, qsizetype(sizeof run));
-            for (qsizetype k = 0; k < n; ++k)
-                run[k] = char(chars[i + k]);
-            out.append(run, n);
-            i += n;
-        }
-        if (i == size)
-            break;
-        const char16_t c = chars[i++];
-        if (c == u'\\' || c == u'{' || c == u'}') {
-            out += '\\';
-            out += char(c);
+    std::memcpy(at, bytes, size_t(size));
+    return at + size;
+}
+
+char *putHexByte(char *at, unsigned char byte)
+{
+    static const char hex[] = "0123456789abcdef";
+    *at++ = '\\';
+    *at++ = '\'';
+    *at++ = hex[byte >> 4];
+    *at++ = hex[byte & 0xF];
+    return at;
+}
+
+// Writes `text` as RTF at `at`, which has room for MaxPerUnit bytes per unit; returns
+// where it ended. Written in place: a call per byte or piece cost more than all the
+// rest of the protocol file.
+char *putText(char *at, QStringView text)
+{
+    for (const QChar unit : text) {
+        const char16_t c = unit.unicode();
+        if (c < 0x80 && plainAscii[c]) {
+            *at++ = char(c);
+        } else if (c == u'\\' || c == u'{' || c == u'}') {
+            *at++ = '\\';
+            *at++ = char(c);
         } else if (c == u'\t') {
-            out += "\\tab ";
+            at = putBytes(at, "\\tab ", 5);
         } else if (c < 0x20 || c == 0x7F) {
-            appendHexByte(out, static_cast<unsigned char>(c));
+            at = putHexByte(at, static_cast<unsigned char>(c));
         } else {
             // \uN takes a signed 16-bit number; a character beyond the BMP is written
             // as its two UTF-16 units, each with its own fallback.
-            out += "\\u";
-            out += QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));
+            at = putBytes(at, "\\u", 2);
+            at = std::to_chars(at, at + 6, c > 0x7FFF ? int(c) - 0x10000 : int(c)).ptr;
             // The fallback is always a hex escape: some readers skip a whole word
             // after the escape when the fallback is a plain "?".
             const unsigned char fallback = toCp1252(c);
-            appendHexByte(out, fallback ? fallback : '?');
+            at = putHexByte(at, fallback ? fallback : '?');
         }
     }
+    return at;
 }
 
 int colourIndex(ProtocolColour colour)
@@ -123,24 +133,39 @@ int ProtocolFile::writeRtf(const Protocol &protocol, const WholeFile::Put &put)
     // in memory on its way to the file.
     constexpr qsizetype PieceSize = 64 * 1024;
     int error = 0;
+    // The colour and style words that start a line, for each colour and style.
+    constexpr int Colours = int(ProtocolColour::Orange) + 1;
+    constexpr int Styles = int(ProtocolStyle::BoldUnderlined) + 1;
+    std::array<QByteArray, Colours * Styles> starts;
+    for (int colour = 0; colour < Colours; ++colour) {
+        for (int style = 0; style < Styles; ++style) {
+            QByteArray &start = starts[colour * Styles + style];
+            start = "\\cf" + QByteArray::number(colourIndex(ProtocolColour(colour)));
+            switch (ProtocolStyle(style)) {
+            case ProtocolStyle::Plain: start += "\\b0\\ulnone "; break;
+            case ProtocolStyle::Bold: start += "\\b\\ulnone "; break;
+            case ProtocolStyle::BoldUnderlined: start += "\\b\\ul "; break;
+            }
+        }
+    }
     const bool whole = protocol.forEachLine([&](const ProtocolLine &line) {
-        out += "\\cf" + QByteArray::number(colourIndex(line.colour));
-        switch (line.style) {
-        case ProtocolStyle::Plain: out += "\\b0\\ulnone "; break;
-        case ProtocolStyle::Bold: out += "\\b\\ulnone "; break;
-        case ProtocolStyle::BoldUnderlined: out += "\\b\\ul "; break;
-        }
+        const QByteArray &start = starts[int(line.colour) * Styles + int(line.style)];
         const QStringView text(line.text);
+        // Room for the longest the line can be, given back at the end.
+        const qsizetype used = out.size();
+        out.resize(used + start.size() + text.size() * MaxPerUnit + 16);
+        char *at = putBytes(out.data() + used, start.constData(), start.size());
         if (line.hasBoldPart()) {
-            appendText(out, text.left(line.boldStart));
-            out += "{\\b ";
-            appendText(out, text.mid(line.boldStart, line.boldLength));
-            out += '}';
-            appendText(out, text.mid(line.boldStart + line.boldLength));
+            at = putText(at, text.left(line.boldStart));
+            at = putBytes(at, "{\\b ", 4);
+            at = putText(at, text.mid(line.boldStart, line.boldLength));
+            *at++ = '}';
+            at = putText(at, text.mid(line.boldStart + line.boldLength));
         } else {
-            appendText(out, text);
+            at = putText(at, text);
         }
-        out += "\\par\r\n";
+        at = putBytes(at, "\\par\r\n", 6);
+        out.resize(at - out.constData());
         if (out.size() >= PieceSize) {
             error = put(out);
             out.resize(0); // keeps the buffer for the next piece

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -100,6 +101,9 @@ QString ProtocolFormat::duration(qint64 milliseconds, const QLocale &locale)
 
 QString ProtocolFormat::path(const QByteArray &path)
 {
+    // Most paths are printable ASCII, which needs neither decoding nor replacing.
+    if (std::all_of(path.cbegin(), path.cend(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return QString::fromLatin1(path);
     // A name may hold line breaks and other control characters; shown as they are
     // they would split or garble a protocol line.
     QString result = QFile::decodeName(path);

@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cstring>
+
 ProtocolSpool::ProtocolSpool() = default;
 
 ProtocolSpool::~ProtocolSpool() = default;
@@ -22,10 +25,23 @@ bool ProtocolSpool::open()
     // and nothing can later remove another file that took the name.
     QFile::remove(m_file.fileName());
     m_file.setAutoRemove(false);
-    m_stream.setDevice(&m_file);
-    m_stream.setVersion(QDataStream::Qt_6_4);
     return true;
 }
+
+namespace {
+
+// A line on file: this head, then its text as UTF-16 units. The file never outlives
+// the process, so the machine's own layout and byte order do.
+struct LineHead
+{
+    quint8 colour;
+    quint8 style;
+    qint32 length;
+    qint64 boldStart;
+    qint64 boldLength;
+};
+
+} // namespace
 
 void ProtocolSpool::append(const ProtocolLine &line)
 {
@@ -33,48 +49,79 @@ void ProtocolSpool::append(const ProtocolLine &line)
         m_failed = true;
         return;
     }
-    // QString goes as UTF-16 units, so every line comes back exactly as it was.
-    m_stream << quint8(line.colour) << quint8(line.style) << qint64(line.boldStart) << qint64(line.boldLength)
-             << line.text;
+    // The text goes as its UTF-16 units, so every line comes back exactly as it was.
+    const LineHead head{quint8(line.colour), quint8(line.style), qint32(line.text.size()), qint64(line.boldStart),
+                        qint64(line.boldLength)};
+    m_block.append(reinterpret_cast<const char *>(&head), sizeof head);
+    m_block.append(reinterpret_cast<const char *>(line.text.utf16()), line.text.size() * qsizetype(sizeof(char16_t)));
     ++m_count;
-    if (m_stream.status() != QDataStream::Ok)
+    if (m_block.size() >= BlockSize && !writeBlock())
         m_failed = true;
+}
+
+bool ProtocolSpool::writeBlock()
+{
+    const bool whole = m_file.write(m_block) == m_block.size();
+    m_block.resize(0); // keeps the buffer for the next block
+    return whole;
 }
 
 void ProtocolSpool::clear()
 {
     m_count = 0;
+    m_block.resize(0);
     if (!m_file.isOpen())
         return;
     m_failed = !m_file.resize(0) || !m_file.seek(0);
-    m_stream.resetStatus();
 }
 
 bool ProtocolSpool::forEachLine(const std::function<bool(const ProtocolLine &)> &visit)
 {
     if (m_count == 0)
         return !m_failed;
-    // A failed write shows at the latest when the buffer goes to the file: before any
-    // line is read back.
-    if (m_failed || !m_file.flush())
+    // A failed write shows at the latest when the last block goes to the file: before
+    // any line is read back.
+    if (m_failed || (!m_block.isEmpty() && !writeBlock()) || !m_file.flush()) {
+        m_failed = true;
         return false;
+    }
     const qint64 end = m_file.pos();
-    QDataStream in(&m_file);
-    in.setVersion(m_stream.version());
     bool whole = m_file.seek(0);
+    // Read in large pieces; a line may reach into the next one.
+    QByteArray in;
+    qsizetype at = 0;
+    const auto have = [&](qsizetype bytes) {
+        if (in.size() - at >= bytes)
+            return true;
+        in.remove(0, at);
+        at = 0;
+        const qsizetype had = in.size();
+        const qsizetype want = std::max(bytes - had, 4 * BlockSize);
+        in.resize(had + want);
+        const qint64 got = m_file.read(in.data() + had, want);
+        in.resize(had + std::max<qint64>(got, 0));
+        return in.size() >= bytes;
+    };
     for (qsizetype i = 0; whole && i < m_count; ++i) {
-        quint8 colour = 0, style = 0;
-        qint64 boldStart = 0, boldLength = 0;
-        ProtocolLine line;
-        in >> colour >> style >> boldStart >> boldLength >> line.text;
-        whole = in.status() == QDataStream::Ok && colour <= quint8(ProtocolColour::Orange)
-            && style <= quint8(ProtocolStyle::BoldUnderlined);
+        LineHead head;
+        whole = have(sizeof head);
         if (!whole)
             break;
-        line.colour = ProtocolColour(colour);
-        line.style = ProtocolStyle(style);
-        line.boldStart = qsizetype(boldStart);
-        line.boldLength = qsizetype(boldLength);
+        std::memcpy(&head, in.constData() + at, sizeof head);
+        at += sizeof head;
+        const qsizetype bytes = qsizetype(head.length) * qsizetype(sizeof(char16_t));
+        whole = head.colour <= quint8(ProtocolColour::Orange) && head.style <= quint8(ProtocolStyle::BoldUnderlined)
+            && head.length >= 0 && have(bytes);
+        if (!whole)
+            break;
+        ProtocolLine line;
+        line.text.resize(head.length);
+        std::memcpy(line.text.data(), in.constData() + at, bytes);
+        at += bytes;
+        line.colour = ProtocolColour(head.colour);
+        line.style = ProtocolStyle(head.style);
+        line.boldStart = qsizetype(head.boldStart);
+        line.boldLength = qsizetype(head.boldLength);
         if (!visit(line))
             break;
     }

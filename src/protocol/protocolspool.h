@@ -2,7 +2,7 @@
 
 #include "protocolline.h"
 
-#include <QDataStream>
+#include <QByteArray>
 #include <QTemporaryFile>
 #include <functional>
 
@@ -31,8 +31,13 @@ public:
     bool forEachLine(const std::function<bool(const ProtocolLine &)> &visit);
 
 private:
+    // Lines go to the file in blocks of about this many bytes.
+    static constexpr qsizetype BlockSize = 64 * 1024;
+    // Writes the lines gathered in m_block; false when the file takes them not all.
+    bool writeBlock();
+
     QTemporaryFile m_file;
-    QDataStream m_stream;
+    QByteArray m_block;
     qsizetype m_count = 0;
     bool m_failed = false;
 };

@@ -106,6 +106,8 @@ private Q_SLOTS:
             << QByteArray() << QString() << u"F.|Ok bei    : Lösche       /r/**caf\uFFFD.txt**"_s;
         QTest::newRow("line break in a name") << u"folderDeleted"_s << 0 << QByteArray("/r/a\nb")
             << QByteArray() << QString() << u"F.|Ok bei    : Lösche       /r/**a\uFFFDb**/"_s;
+        QTest::newRow("delete character in a folder") << u"fileCopied"_s << create << QByteArray("/l/x")
+            << QByteArray("/r/a\x7f") << QString() << u"G.|Ok bei    : Erzeuge      /l/**x**  in  /r/a\uFFFD"_s;
     }
     void lines()
     {
@@ -158,6 +160,22 @@ private Q_SLOTS:
         testLines.folderDeleteTest("/x/e");
         for (const ProtocolLine &line : test.lines())
             QCOMPARE(line.text.indexOf(u"/x/"_s), 13);
+    }
+
+    // Copy lines one after another name each its own folder.
+    void eachCopyLineNamesItsFolder()
+    {
+        Protocol protocol;
+        EntryLines lines(protocol, ProtocolSwitch::fixed(false, false));
+        lines.fileCopied(EntryLines::CreateAction, "/x/a", "/y");
+        lines.fileCopied(EntryLines::CreateAction, "/x/b", "/z");
+        lines.fileCopyTest(EntryLines::CreateAction, "/x/c", "/z/ü");
+        lines.fileCopied(EntryLines::UpdateAction, "/x/d", "/y");
+        COMPARE_LINES(dump(protocol), (QStringList{
+            u"G.|Ok bei    : Erzeuge      /x/**a**  in  /y"_s,
+            u"G.|Ok bei    : Erzeuge      /x/**b**  in  /z"_s,
+            u"K.|Erzeuge      /x/**c**  in  /z/ü"_s,
+            u"G.|Ok bei    : Aktualisiere /x/**d**  in  /y"_s}));
     }
 
     // Test-run lines take the current attributes as they are; coloured lines set

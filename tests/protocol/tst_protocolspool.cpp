@@ -150,6 +150,10 @@ private Q_SLOTS:
             for (int i = 0; i < int(3 * Protocol::RecentLines); ++i)
                 p.add(QString(i % 50 == 0 ? 70000 : 30, QChar(u'a' + i % 26)));
         });
+        QTest::newRow("a line longer than the spool reads at once") << Fill([](Protocol &p) {
+            for (int i = 0; i < int(3 * Protocol::RecentLines); ++i)
+                p.add(QString(i == 100 ? 300000 : 30, QChar(u'a' + i % 26)));
+        });
     }
     void spooledEqualsInMemory()
     {
