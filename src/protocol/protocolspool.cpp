@@ -34,12 +34,14 @@ namespace {
 // the process, so the machine's own layout and byte order do.
 struct LineHead
 {
-    quint8 colour;
-    quint8 style;
-    qint32 length;
     qint64 boldStart;
     qint64 boldLength;
+    qint32 length;
+    quint8 colour;
+    quint8 style;
+    quint8 unused[2]; // written as zeros, not as whatever the stack held
 };
+static_assert(sizeof(LineHead) == 24);
 
 } // namespace
 
@@ -50,8 +52,8 @@ void ProtocolSpool::append(const ProtocolLine &line)
         return;
     }
     // The text goes as its UTF-16 units, so every line comes back exactly as it was.
-    const LineHead head{quint8(line.colour), quint8(line.style), qint32(line.text.size()), qint64(line.boldStart),
-                        qint64(line.boldLength)};
+    const LineHead head{qint64(line.boldStart), qint64(line.boldLength), qint32(line.text.size()),
+                        quint8(line.colour), quint8(line.style), {0, 0}};
     m_block.append(reinterpret_cast<const char *>(&head), sizeof head);
     m_block.append(reinterpret_cast<const char *>(line.text.utf16()), line.text.size() * qsizetype(sizeof(char16_t)));
     ++m_count;
