@@ -7,7 +7,8 @@
 // copies, a folder where a file belongs and a file where a folder belongs. Stops
 // come at several moments and from a full target disk. Without a file filter the
 // workers also copy new files ahead, which the walk then only links: the same
-// protocol again, also where the disk fills only because of the copies ahead.
+// protocol again, also where the disk fills only because of the copies ahead, and
+// where another volume is mounted inside the target (its own file stays).
 
 #include "batchrun.h"
 #include "commandline.h"
@@ -158,22 +159,24 @@ void TestLookahead::sameAsOneThread_data()
     QTest::addColumn<bool>("test");
     QTest::addColumn<int>("fill");
     QTest::addColumn<bool>("fileFilter");
+    QTest::addColumn<bool>("mountInside");
     const int none = int(Fill::None);
-    QTest::newRow("whole run") << 0 << false << none << true;
-    QTest::newRow("test run") << 0 << true << none << true;
-    QTest::newRow("stop at the 2nd pump") << 2 << false << none << true;
-    QTest::newRow("stop at the 9th pump") << 9 << false << none << true;
-    QTest::newRow("stop at the 40th pump") << 40 << false << none << true;
-    QTest::newRow("stop at the 200th pump") << 200 << false << none << true;
-    QTest::newRow("stop in a test run") << 77 << true << none << true;
-    QTest::newRow("full target disk") << 0 << false << int(Fill::BigFile) << true;
-    QTest::newRow("copied ahead: whole run") << 0 << false << none << false;
-    QTest::newRow("copied ahead: test run") << 0 << true << none << false;
-    QTest::newRow("copied ahead: stop at the 9th pump") << 9 << false << none << false;
-    QTest::newRow("copied ahead: stop at the 40th pump") << 40 << false << none << false;
-    QTest::newRow("copied ahead: stop at the 111th pump") << 111 << false << none << false;
-    QTest::newRow("copied ahead: full target disk") << 0 << false << int(Fill::BigFile) << false;
-    QTest::newRow("copied ahead: disk full with them") << 0 << false << int(Fill::ThreeFiles) << false;
+    QTest::newRow("whole run") << 0 << false << none << true << false;
+    QTest::newRow("test run") << 0 << true << none << true << false;
+    QTest::newRow("stop at the 2nd pump") << 2 << false << none << true << false;
+    QTest::newRow("stop at the 9th pump") << 9 << false << none << true << false;
+    QTest::newRow("stop at the 40th pump") << 40 << false << none << true << false;
+    QTest::newRow("stop at the 200th pump") << 200 << false << none << true << false;
+    QTest::newRow("stop in a test run") << 77 << true << none << true << false;
+    QTest::newRow("full target disk") << 0 << false << int(Fill::BigFile) << true << false;
+    QTest::newRow("copied ahead: whole run") << 0 << false << none << false << false;
+    QTest::newRow("copied ahead: test run") << 0 << true << none << false << false;
+    QTest::newRow("copied ahead: stop at the 9th pump") << 9 << false << none << false << false;
+    QTest::newRow("copied ahead: stop at the 40th pump") << 40 << false << none << false << false;
+    QTest::newRow("copied ahead: stop at the 111th pump") << 111 << false << none << false << false;
+    QTest::newRow("copied ahead: full target disk") << 0 << false << int(Fill::BigFile) << false << false;
+    QTest::newRow("copied ahead: disk full with them") << 0 << false << int(Fill::ThreeFiles) << false << false;
+    QTest::newRow("copied ahead: a volume mounted inside") << 0 << false << none << false << true;
 }
 
 void TestLookahead::sameAsOneThread()
@@ -182,6 +185,7 @@ void TestLookahead::sameAsOneThread()
     QFETCH(bool, test);
     QFETCH(int, fill);
     QFETCH(bool, fileFilter);
+    QFETCH(bool, mountInside);
     if (!UnprivilegedChild::available())
         QSKIP("needs root to run the job as an ordinary user");
     TreeFixture tree;
@@ -189,9 +193,17 @@ void TestLookahead::sameAsOneThread()
     if (!mounts.mount(tree.path("right"), "2m"))
         QSKIP("cannot mount a tmpfs here");
 
+    // A folder of new files is another volume, which holds a file of its own.
+    const auto run = [&](const QByteArray &threads, QByteArray &result) {
+        if (!buildTrees(tree, Fill(fill)))
+            return false;
+        TmpfsMounts inside;
+        if (mountInside && (!inside.mount(tree.path("right/m10"), "1m") || !tree.file("right/m10/kept.txt", "kept")))
+            return false;
+        return runJob(tree, threads, stopAt, test, fileFilter, result);
+    };
     QByteArray oneThread;
-    QVERIFY(buildTrees(tree, Fill(fill)));
-    QVERIFY(runJob(tree, "1", stopAt, test, fileFilter, oneThread));
+    QVERIFY(run("1", oneThread));
     // The tree is what the test means it to be.
     QCOMPARE(oneThread.contains("Fehler bei"), stopAt == 0 || stopAt > 20);
     QVERIFY(!oneThread.contains("g-excluded"));
@@ -201,11 +213,12 @@ void TestLookahead::sameAsOneThread()
     // Two of the three fit, the third does not.
     if (Fill(fill) == Fill::ThreeFiles)
         QVERIFY(oneThread.contains("m05x/b.bin\n  bbbb") && !oneThread.contains("m05x/c.bin\n"));
+    if (mountInside)
+        QVERIFY(oneThread.contains("m10/kept.txt\n  kept") && oneThread.contains("m10/f0.txt\n  content"));
 
     for (const QByteArray threads : {"2", "3", "5"}) {
         QByteArray workers;
-        QVERIFY(buildTrees(tree, Fill(fill)));
-        QVERIFY(runJob(tree, threads, stopAt, test, fileFilter, workers));
+        QVERIFY(run(threads, workers));
         QCOMPARE(workers, oneThread);
     }
 }
