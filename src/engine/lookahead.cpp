@@ -292,7 +292,7 @@ void Lookahead::copyEarly()
             if (FileSystem::isAtOrBelow(entered, parent)) {
                 it->into = parent;
             } else {
-                for (auto above = m_nodes.begin(); above != it; ++above) {
+                for (auto above = m_nodes.begin(); above != it && it->into.isEmpty(); ++above) {
                     if (above->target == parent)
                         it->into = above->into;
                 }

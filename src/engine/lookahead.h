@@ -190,8 +190,8 @@ private:
     // come first, then the early ones.
     std::optional<Copies::iterator> nextCopy();
     std::optional<Copies::iterator> nextEarly();
-    // Queues the new files of `look` (of `source`) at the end of `into`, each copied
-    // into `folders` (from a list of several, by turns); `early`: only small ones.
+    // Queues the new files of `look` (of `source`) at the end of `into` (the list `in`
+    // names), each copied into `folders` (from a list of several, by turns).
     static void queueFiles(const FolderScanner::Look &look, const QByteArray &source,
                            const std::vector<std::shared_ptr<CopyFolders>> &folders, In in, Copies &into);
     // Queues the new files of the folders looked into ahead, in walk order, where the

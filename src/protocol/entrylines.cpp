@@ -67,7 +67,7 @@ void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, const QString
     qsizetype length = 0;
     ProtocolFormat::lastComponent(shownFile, &start, &length);
     QString line;
-    line.reserve(prefix.size() + shownFile.size() + in.size() + folder.size() + 4);
+    line.reserve(prefix.size() + shownFile.size() + in.size() + m_shownFolder.size() + 4);
     line += prefix;
     line += shownFile;
     line += QLatin1String("  ");

@@ -21,7 +21,6 @@
 #include "syncengine.h"
 #include "treefixture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -138,11 +137,6 @@ QByteArrayList namesOf(const FolderScanner::Look &look)
     for (const FolderScanner::Item &item : look.items)
         names.append(item.entry.name + (item.targetError == 0 ? "=" : "-"));
     return names;
-}
-
-int openDescriptors()
-{
-    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 QByteArrayList temporaries(const QByteArray &folder)
@@ -418,7 +412,7 @@ void TestLookaheadWorkers::subfolderCopiesNotHeldUpByThoseAbove()
     }
     QVERIFY(tree.folder("R"));
     const QByteArray L = tree.path("L"), R = tree.path("R");
-    const int before = openDescriptors();
+    const int before = TreeFixture::openDescriptors();
     auto scanner = std::make_unique<RecordingScanner>(QByteArrayList{L, R});
     const RecordingScanner &recorded = *scanner;
     Lookahead lookahead(std::move(scanner), 2, 2);
@@ -434,7 +428,7 @@ void TestLookaheadWorkers::subfolderCopiesNotHeldUpByThoseAbove()
     }
     // Each copy held keeps its own descriptor, and no folder stays open for it (two
     // for each level; the scanner keeps a few folders of its own open).
-    QVERIFY2(openDescriptors() - before < 4 * Levels, QByteArray::number(openDescriptors() - before).constData());
+    QVERIFY2(TreeFixture::openDescriptors() - before < 4 * Levels, QByteArray::number(TreeFixture::openDescriptors() - before).constData());
     QCOMPARE(TreeFixture::listTree(R).size(), Levels);
     // Coming back up, the walk links them all.
     for (int i = Levels - 1; i >= 0; --i) {

@@ -8,7 +8,6 @@
 #include "localfilesystem.h"
 #include "treefixture.h"
 
-#include <QDir>
 #include <QThread>
 #include <cerrno>
 #include <sys/stat.h>
@@ -33,11 +32,6 @@ quint32 modeOf(const QByteArray &path)
 {
     struct stat st;
     return ::lstat(path.constData(), &st) == 0 ? st.st_mode & 07777 : 0xffffffff;
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 bool makeTree(TreeFixture &t)
@@ -228,7 +222,7 @@ void TestFolderHandles::nothingStaysOpen()
     TreeFixture t;
     for (int i = 0; i < 12; ++i)
         QVERIFY(t.file("f" + QByteArray::number(i) + "/x", "x"));
-    const int before = openDescriptors();
+    const int before = TreeFixture::openDescriptors();
     {
         LocalFileSystem fs;
         fs.keepFoldersOpen(true);
@@ -239,21 +233,21 @@ void TestFolderHandles::nothingStaysOpen()
             QCOMPARE(fs.kind(folder + "/x"), FileSystem::Kind::File);
         }
         // Some are kept, never more than the slots.
-        QVERIFY(openDescriptors() > before);
-        QVERIFY(openDescriptors() <= before + FolderHandles::Slots);
+        QVERIFY(TreeFixture::openDescriptors() > before);
+        QVERIFY(TreeFixture::openDescriptors() <= before + FolderHandles::Slots);
         fs.keepFoldersOpen(false);
-        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(TreeFixture::openDescriptors(), before);
 
         // Off: nothing is kept at all.
         QVERIFY(fs.listFolder(t.path("f0"), entries));
         QCOMPARE(fs.kind(t.path("f0/x")), FileSystem::Kind::File);
-        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(TreeFixture::openDescriptors(), before);
 
         fs.keepFoldersOpen(true);
         QCOMPARE(fs.kind(t.path("f1/x")), FileSystem::Kind::File);
     }
     // The file system object closes what it kept when it goes.
-    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(TreeFixture::openDescriptors(), before);
 }
 
 void TestFolderHandles::copyModeUnderUmask_data()
@@ -332,7 +326,7 @@ void TestFolderHandles::deepChainOpensEachLevelOnce()
     TreeFixture t;
     QVERIFY(t.folder("dst"));
     QVERIFY(t.chain("src", levels));
-    const int before = openDescriptors();
+    const int before = TreeFixture::openDescriptors();
     LocalFileSystem fs;
     fs.setRoots({t.path("src"), t.path("dst")});
     fs.keepFoldersOpen(true);
@@ -348,7 +342,7 @@ void TestFolderHandles::deepChainOpensEachLevelOnce()
         QVERIFY2(fs.copyFile(source + "/f", target + "/f", {}, nullptr), qPrintable(fs.lastErrorText()));
         QVERIFY(fs.createFolders(target + "/d"));
         if (i % 100 == 0)
-            mostOpen = std::max(mostOpen, openDescriptors() - before);
+            mostOpen = std::max(mostOpen, TreeFixture::openDescriptors() - before);
     }
     // Back up, as the walk returns: the levels let go come back one step each.
     for (int i = levels - 1; i >= 0; --i) {
@@ -361,7 +355,7 @@ void TestFolderHandles::deepChainOpensEachLevelOnce()
     QVERIFY2(mostOpen <= 2 * FolderHandles::ChainHandles + FolderHandles::Slots + 4, qPrintable(QString::number(mostOpen)));
     fs.keepFoldersOpen(false);
     fs.setRoots({});
-    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(TreeFixture::openDescriptors(), before);
 }
 
 void TestFolderHandles::deepChainLooksAhead()

@@ -1,5 +1,6 @@
 #include "treefixture.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -199,4 +200,9 @@ QByteArrayList TreeFixture::listTree(const QByteArray &folder)
     collect(fs, folder, {}, out);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+int TreeFixture::openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }

@@ -50,6 +50,8 @@ public:
     QByteArrayList list() const;
     // The same for any folder.
     static QByteArrayList listTree(const QByteArray &folder);
+    // The descriptors this process has open now.
+    static int openDescriptors();
 
     LocalFileSystem &fs() { return m_fs; }
 
