@@ -39,6 +39,11 @@
 #   W10 a folder on a server: bench/share.sh (sshfs, 2 ms round trip; needs root;
 #                    not in the default list: --only W10, or --only all)
 #
+# W2, W2b6 and W2b10 also time bench/floorcopy by turns with the others: a copier that
+# makes only the calls a safe copy of a new file makes (an unnamed file linked under
+# its name when complete), on two threads, with no order, protocol or look at the
+# target. It shows how far below cp -a any such copy can get on this machine.
+#
 # Prints per workload the median wall time of each tool, the ratio Ordovix / peer,
 # the peak resident memory of each (GNU time, "Maximum resident set size") and
 # whether the targets are met. Needs: bash, python3, rsync, GNU time (installed
@@ -86,11 +91,16 @@ if ((${#need[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-if [ -z "$ordovix" ]; then
+# The small-file copies are timed beside bench/floorcopy too: the same calls per file
+# as a safe copy, on two threads, and nothing else (the least such a copy costs here).
+floor="$repo/build-bench/bench/floorcopy"
+if [ -z "$ordovix" ] || [ ! -x "$floor" ]; then
   bash "$repo/tools/deps.sh"
   cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$repo/build-bench" --target ordovix -j"$(nproc)" >/dev/null
-  ordovix="$repo/build-bench/src/app/ordovix"
+  targets=(floorcopy)
+  [ -n "$ordovix" ] || targets+=(ordovix)
+  cmake --build "$repo/build-bench" --target "${targets[@]}" -j"$(nproc)" >/dev/null
+  [ -n "$ordovix" ] || ordovix="$repo/build-bench/src/app/ordovix"
 fi
 [ -x "$ordovix" ] || { echo "no Ordovix binary at $ordovix" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "no Ordovix binary at $before" >&2; exit 1; }
@@ -146,6 +156,15 @@ check_protocol() { # workload expected-copied
     || { echo "$1: unexpected protocol summary:"; grep 'Dateien' "$p" | tail -3; exit 1; }
 }
 
+# The floor copier, when the workload sets floor_tree: its result is compared each time.
+run_floor() { # workload run
+  [ -n "$floor_tree" ] || return 0
+  timed "$1" floor "$2" "$floor" "$floor_tree" "$floor_target"
+  diff -rq "$floor_tree" "$floor_target" >/dev/null || { echo "$1: the floor copier's target differs"; exit 1; }
+}
+floor_tree=""
+floor_target=""
+
 # Takes turns: odd runs Ordovix first, even runs the peer first, after one untimed
 # round of both. `prepare` runs untimed before each command.
 alternate() { # workload peer-name prepare job check-count peer-command...
@@ -163,7 +182,9 @@ alternate() { # workload peer-name prepare job check-count peer-command...
         $prepare; run_ordovix "$w" "$r" "$job" before "$before"; check_protocol "$w" "$count"
       fi
       $prepare; timed "$w" "$peer" "$r" "$@"
+      if [ -n "$floor_tree" ]; then $prepare; run_floor "$w" "$r"; fi
     else
+      if [ -n "$floor_tree" ]; then $prepare; run_floor "$w" "$r"; fi
       $prepare; timed "$w" "$peer" "$r" "$@"
       if [ -n "$before" ]; then
         $prepare; run_ordovix "$w" "$r" "$job" before "$before"; check_protocol "$w" "$count"
@@ -222,7 +243,9 @@ if wanted W2; then
   write_job "$work/w2.syn" "$work/src20k" "$work/dst20k" "$verify"
   empty_w2() { rm -rf "$work/dst20k"; mkdir "$work/dst20k"; warm "$work/src20k"; }
   sample_load
+  floor_tree="$work/src20k" floor_target="$work/dst20k"
   alternate W2 "cp" empty_w2 "$work/w2.syn" 20000 cp -a "$work/src20k/." "$work/dst20k/"
+  floor_tree=""
   diff -rq "$work/src20k" "$work/dst20k" >/dev/null || { echo "W2: target differs"; exit 1; }
   rm -rf "$work/src20k" "$work/dst20k"
 fi
@@ -236,7 +259,9 @@ for fan in 6 10; do
   write_job "$work/$w.syn" "$work/srcg$fan" "$work/dstg$fan" "$verify"
   eval "empty_$w() { rm -rf '$work/dstg$fan'; mkdir '$work/dstg$fan'; warm '$work/srcg$fan'; }"
   sample_load
+  floor_tree="$work/srcg$fan" floor_target="$work/dstg$fan"
   alternate "$w" "cp" "empty_$w" "$work/$w.syn" 20000 cp -a "$work/srcg$fan/." "$work/dstg$fan/"
+  floor_tree=""
   diff -rq "$work/srcg$fan" "$work/dstg$fan" >/dev/null || { echo "$w: target differs"; exit 1; }
   rm -rf "$work/srcg$fan" "$work/dstg$fan"
 done
@@ -307,7 +332,7 @@ peer_of = {}
 for w, tool, run, secs, kib in rows:
     times[(w, tool)].append(float(secs))
     rss[(w, tool)].append(int(kib))
-    if tool not in ("ordovix", "before"):
+    if tool not in ("ordovix", "before", "floor"):
         peer_of[w] = tool
 
 targets = {"W1": 0.65, "W2": 0.75, "W2b6": 0.80, "W2b10": 0.80, "W3": 0.97, "W4": 0.70,
@@ -356,11 +381,24 @@ for w in sorted(peer_of, key=order.index):
     met = ("yes" if all(checks) else "no") if checks else "-"
     print(f"| {w} {names[w]} | {o:.3f} | {peer} | {p:.3f} | {ratio:.2f} | {', '.join(goal) or '-'} "
           f"| {orss:.1f} MiB | {prss:.1f} MiB | {met} |")
+floored = [w for w in sorted(peer_of, key=order.index) if (w, "floor") in times]
+if floored:
+    print()
+    print("The least a safe copy costs here (bench/floorcopy: the same calls per file on two threads, nothing else):")
+    print()
+    print("| Workload | floor s | floor / peer | Ordovix / floor | target x peer / floor |")
+    print("|---|---:|---:|---:|---:|")
+    for w in floored:
+        f = statistics.median(times[(w, "floor")])
+        p = statistics.median(times[(w, peer_of[w])])
+        o = statistics.median(times[(w, "ordovix")])
+        room = f"{targets[w] * p / f:.2f}" if targets[w] is not None else "-"
+        print(f"| {w} | {f:.3f} | {f / p:.2f} | {o / f:.2f} | {room} |")
 print()
 print("Runs per tool: " + ", ".join(f"{w} {len(times[(w, 'ordovix')])}" for w in sorted(peer_of, key=order.index)))
 spread = []
 for w in sorted(peer_of, key=order.index):
-    for tool in ("before", "ordovix", peer_of[w]):
+    for tool in ("before", "ordovix", peer_of[w], "floor"):
         if (w, tool) not in times:
             continue
         ts = times[(w, tool)]

@@ -196,7 +196,7 @@ void SyncPass::startLookahead(const std::vector<FileListEntry> &sourceEntries, c
     for (const FileListEntry &entry : sourceEntries) {
         if (entry.isFolder && entry.isFileSystem && !entry.path.isEmpty() && (!o.Selected || entry.selected)
             && !m_ctx.isVersionsFolder(entry.path))
-            m_lookahead->announce(entry.path, FileSystem::joinPath(targetRoot, FileSystem::fileName(entry.path)));
+            m_lookahead->announce(entry.path, FileSystem::joinPath(targetRoot, FileSystem::fileNameOf(entry.path)));
     }
 }
 
@@ -238,7 +238,7 @@ void SyncPass::WalkFolder(const QByteArray &source, const QByteArray &target, bo
     }
 
     const QByteArray folder = createOnly ? withoutSlash(target)
-                                         : FileSystem::joinPath(target, FileSystem::fileName(source));
+                                         : FileSystem::joinPath(target, FileSystem::fileNameOf(source));
 
     bool exists = m_fs.folderExists(folder);
     if (!exists) {
@@ -389,7 +389,7 @@ bool SyncPass::syncFile(const QByteArray &file, const QByteArray &targetFolder, 
     // A fifo, socket or device is never opened (a fifo would block the run, a device
     // never end); it is a failure only where a regular file would have been copied.
     const bool special = kind == FileSystem::Kind::Other;
-    const QByteArray target = FileSystem::joinPath(targetFolder, FileSystem::fileName(file));
+    const QByteArray target = FileSystem::joinPath(targetFolder, FileSystem::fileNameOf(file));
     int action = 0;
     bool toCopy = false;
     bool confirmByCopy = false;

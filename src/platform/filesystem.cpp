@@ -99,20 +99,32 @@ bool FileSystem::isDiskFull(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
-QByteArray FileSystem::joinPath(const QByteArray &folder, const QByteArray &name)
+QByteArray FileSystem::joinPath(QByteArrayView folder, QByteArrayView name)
 {
-    // One allocation: this runs for every entry of a walk.
-    QByteArray path;
-    path.reserve(folder.size() + 1 + name.size());
-    path.append(folder);
-    if (!folder.endsWith('/'))
-        path.append('/');
-    return path.append(name);
+    // One allocation and two copies: this runs for every entry of a walk.
+    const qsizetype slash = folder.endsWith('/') ? 0 : 1;
+    QByteArray path(folder.size() + slash + name.size(), Qt::Uninitialized);
+    char *out = path.data();
+    if (!folder.isEmpty())
+        std::memcpy(out, folder.data(), size_t(folder.size()));
+    if (slash)
+        out[folder.size()] = '/';
+    if (!name.isEmpty())
+        std::memcpy(out + folder.size() + slash, name.data(), size_t(name.size()));
+    return path;
 }
 
 QByteArray FileSystem::fileName(const QByteArray &path)
 {
-    return path.mid(path.lastIndexOf('/') + 1);
+    return fileNameOf(path).toByteArray();
+}
+
+QByteArrayView FileSystem::fileNameOf(const QByteArray &path)
+{
+    // memrchr looks at many bytes at a time; this runs several times per file copied.
+    const void *slash = path.isEmpty() ? nullptr : ::memrchr(path.constData(), '/', size_t(path.size()));
+    const qsizetype start = slash ? static_cast<const char *>(slash) - path.constData() + 1 : 0;
+    return QByteArrayView(path).sliced(start);
 }
 
 QByteArray FileSystem::parentPath(const QByteArray &path)

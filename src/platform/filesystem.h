@@ -300,9 +300,12 @@ public:
     static bool isDiskFull(int error);
 
     // Path pieces in bytes. joinPath("/", "a") is "/a"; fileName is the text after the
-    // last "/"; parentPath("/a") is "/", parentPath("a") is empty.
-    static QByteArray joinPath(const QByteArray &folder, const QByteArray &name);
+    // last "/" (fileNameOf: the same without a copy, valid while `path` is, and ending
+    // in the path's own terminating zero); parentPath("/a") is "/", parentPath("a") is
+    // empty.
+    static QByteArray joinPath(QByteArrayView folder, QByteArrayView name);
     static QByteArray fileName(const QByteArray &path);
+    static QByteArrayView fileNameOf(const QByteArray &path);
     static QByteArray parentPath(const QByteArray &path);
     // `path` is `folder` or lies below it ("/a/bc" is not below "/a/b").
     static bool isAtOrBelow(const QByteArray &path, const QByteArray &folder);

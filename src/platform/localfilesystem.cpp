@@ -169,7 +169,7 @@ quint32 attributesOfMode(FileSystem::Kind kind, mode_t mode, const QByteArray &p
         a |= FileSystem::Directory;
     if (kind != FileSystem::Kind::Link && !(mode & S_IWUSR))
         a |= FileSystem::ReadOnly;
-    if (FileSystem::fileName(path).startsWith('.'))
+    if (FileSystem::fileNameOf(path).startsWith('.'))
         a |= FileSystem::Hidden;
     return a;
 }
@@ -809,7 +809,7 @@ UnnamedCopy LocalFileSystem::copyUnnamed(int sourceFolder, const QByteArray &sou
     Info seen;
     CopyDetails withSeen = details;
     withSeen.sourceSeen = &seen;
-    error = openSourceForCopy(sourceFolder, FileSystem::fileName(source).constData(), source, withSeen, in, st, own,
+    error = openSourceForCopy(sourceFolder, FileSystem::fileNameOf(source).data(), source, withSeen, in, st, own,
                               mode);
     if (error)
         return {};

@@ -35,9 +35,23 @@ void Protocol::append(ProtocolLine line)
     Q_EMIT lineAdded(lineCount() - 1);
 }
 
+namespace {
+// One pass over the text, which the compiler does many characters at a time (a mask
+// of the unit's width, not a bool): a line break is below 14, and nearly every line
+// has none.
+bool hasLineBreak(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    char16_t low = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        low |= char16_t(-(units[i] < 14));
+    return low && (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')));
+}
+} // namespace
+
 void Protocol::add(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+    if (!hasLineBreak(text)) {
         append(ProtocolLine{text, m_colour, m_style});
         return;
     }
@@ -52,8 +66,24 @@ void Protocol::add(const QString &text)
 
 void Protocol::add(const QString &text, qsizetype boldStart, qsizetype boldLength)
 {
-    add(text);
-    setBoldPart(lineCount() - 1, boldStart, boldLength);
+    if (hasLineBreak(text)) {
+        add(text);
+        setBoldPart(lineCount() - 1, boldStart, boldLength);
+        return;
+    }
+    // Bold from the start: one signal for the new line, not a second for its change.
+    ProtocolLine line{text, m_colour, m_style};
+    setBold(line, boldStart, boldLength);
+    append(std::move(line));
+}
+
+void Protocol::setBold(ProtocolLine &line, qsizetype start, qsizetype length)
+{
+    // Keep the stretch inside the text, whatever the caller computed.
+    start = qBound<qsizetype>(0, start, line.text.size());
+    length = qBound<qsizetype>(0, length, line.text.size() - start);
+    line.boldStart = length > 0 ? start : 0;
+    line.boldLength = length;
 }
 
 void Protocol::setBoldPart(qsizetype lineIndex, qsizetype start, qsizetype length)
@@ -61,12 +91,7 @@ void Protocol::setBoldPart(qsizetype lineIndex, qsizetype start, qsizetype lengt
     const qsizetype at = lineIndex - m_firstInMemory;
     if (at < 0 || at >= m_lines.size())
         return;
-    ProtocolLine &line = m_lines[at];
-    // Keep the stretch inside the text, whatever the caller computed.
-    start = qBound<qsizetype>(0, start, line.text.size());
-    length = qBound<qsizetype>(0, length, line.text.size() - start);
-    line.boldStart = length > 0 ? start : 0;
-    line.boldLength = length;
+    setBold(m_lines[at], start, length);
     Q_EMIT lineChanged(lineIndex);
 }
 

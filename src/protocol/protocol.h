@@ -84,6 +84,7 @@ Q_SIGNALS:
 
 private:
     void append(ProtocolLine line);
+    static void setBold(ProtocolLine &line, qsizetype start, qsizetype length);
 
     QList<ProtocolLine> m_lines;
     qsizetype m_firstInMemory = 0;

@@ -69,6 +69,23 @@ char *putHexByte(char *at, unsigned char byte)
 // rest of the protocol file.
 char *putText(char *at, QStringView text)
 {
+    // Nearly every line is plain ASCII: looked at and copied many characters at a time
+    // (loops without a branch), and written one by one only when it is not.
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    // All ones where a unit is special: a mask of the unit's own width, which the
+    // compiler reduces eight at a time (a bool it does one by one).
+    char16_t special = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        special |= char16_t(-(c < 0x20)) | char16_t(-(c >= 0x7F)) | char16_t(-(c == u'\\'))
+                   | char16_t(-(c == u'{')) | char16_t(-(c == u'}'));
+    }
+    if (!special) {
+        for (qsizetype i = 0; i < size; ++i)
+            at[i] = char(units[i]);
+        return at + size;
+    }
     for (const QChar unit : text) {
         const char16_t c = unit.unicode();
         if (c < 0x80 && plainAscii[c]) {

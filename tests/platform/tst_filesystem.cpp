@@ -105,6 +105,7 @@ void TestFileSystem::pathPieces_data()
     QTest::newRow("below root") << QByteArray("/a") << QByteArray("/") << QByteArray("a");
     QTest::newRow("relative") << QByteArray("a") << QByteArray() << QByteArray("a");
     QTest::newRow("raw bytes") << QByteArray("/x\xff/n\xfe") << QByteArray("/x\xff") << QByteArray("n\xfe");
+    QTest::newRow("trailing slash") << QByteArray("/a/") << QByteArray("/a") << QByteArray();
 }
 
 void TestFileSystem::pathPieces()
@@ -114,6 +115,10 @@ void TestFileSystem::pathPieces()
     QFETCH(QByteArray, name);
     QCOMPARE(FileSystem::parentPath(path), parent);
     QCOMPARE(FileSystem::fileName(path), name);
+    // Without a copy, and ending where the path does: handed to the system as a C string.
+    const QByteArrayView view = FileSystem::fileNameOf(path);
+    QCOMPARE(view, QByteArrayView(name));
+    QCOMPARE(view.data()[view.size()], '\0');
     if (!parent.isEmpty())
         QCOMPARE(FileSystem::joinPath(parent, name), path);
 }

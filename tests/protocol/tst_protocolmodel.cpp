@@ -81,10 +81,17 @@ private Q_SLOTS:
         QSignalSpy added(&protocol, &Protocol::lineAdded);
         QSignalSpy changed(&protocol, &Protocol::lineChanged);
         QSignalSpy cleared(&protocol, &Protocol::cleared);
+        // A line with a bold stretch arrives with it: the view reads it once.
+        qsizetype boldWhenAdded = -1;
+        connect(&protocol, &Protocol::lineAdded, &protocol,
+                [&](qsizetype index) { boldWhenAdded = protocol.line(index).boldLength; });
         protocol.add(u"a\nb"_s);
         protocol.add(u"c"_s, 0, 1);
         QCOMPARE(added.count(), 3);
         QCOMPARE(added.at(2).at(0).value<qsizetype>(), 2);
+        QCOMPARE(boldWhenAdded, 1);
+        QCOMPARE(changed.count(), 0);
+        protocol.setBoldPart(1, 0, 1);
         QCOMPARE(changed.count(), 1);
         protocol.clear();
         QCOMPARE(cleared.count(), 1);
