@@ -53,8 +53,9 @@ int FolderHandles::rootAbove(QByteArrayView path) const
     int best = -1;
     for (size_t i = 0; i < m_roots.size(); ++i) {
         const QByteArray &root = m_roots[i].path;
-        const qsizetype prefix = root == "/" ? 1 : root.size() + 1;
-        if (path.size() > prefix && path.startsWith(root) && path[prefix - 1] == '/'
+        // Asked for every file copied: the cheap tests first.
+        const qsizetype prefix = root.size() == 1 && root.front() == '/' ? 1 : root.size() + 1;
+        if (path.size() > prefix && path[prefix - 1] == '/' && path.startsWith(root)
             && (best < 0 || root.size() > m_roots[size_t(best)].path.size()))
             best = int(i);
     }

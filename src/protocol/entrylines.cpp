@@ -1,5 +1,7 @@
 #include "entrylines.h"
 
+#include <algorithm>
+
 #include "messagetable.h"
 #include "protocolformat.h"
 
@@ -52,39 +54,68 @@ void EntryLines::add(std::optional<ProtocolColour> colour, const QString &line, 
         m_protocol.setColour(ProtocolColour::Black);
 }
 
-void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, const QString &prefix, const QByteArray &file,
-                             const QByteArray &folder)
+namespace {
+// Whether a path shows as it is (ProtocolFormat::path): printable ASCII, looked at many
+// bytes at a time (a mask, not a bool, so the compiler can).
+bool printableAscii(const QByteArray &path)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(path.constData());
+    unsigned char other = 0;
+    for (qsizetype i = 0; i < path.size(); ++i)
+        other |= static_cast<unsigned char>(-(static_cast<unsigned char>(bytes[i] - 0x20) >= 0x5F));
+    return other == 0;
+}
+
+char16_t *put(char16_t *at, QStringView text)
+{
+    std::copy(text.utf16(), text.utf16() + text.size(), at);
+    return at + text.size();
+}
+} // namespace
+
+void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, QStringView prefix, QStringView more,
+                             const QByteArray &file, const QByteArray &folder)
 {
     if (!m_switch.isOn())
         return;
-    const QString shownFile = ProtocolFormat::path(file);
     if (folder != m_lastFolder) {
         m_lastFolder = folder;
         m_shownFolder = ProtocolFormat::path(folder);
     }
+    // Made in place at its full size: a printable ASCII path (nearly all) is widened
+    // straight into the line, any other goes through ProtocolFormat::path.
+    const bool plain = printableAscii(file);
+    const QString shownFile = plain ? QString() : ProtocolFormat::path(file);
+    const qsizetype fileSize = plain ? file.size() : shownFile.size();
     const QString in = inWord();
+    const QStringView gap = u"  ";
+    QString line(prefix.size() + more.size() + fileSize + 2 * gap.size() + in.size() + m_shownFolder.size(),
+                 Qt::Uninitialized);
+    char16_t *at = put(reinterpret_cast<char16_t *>(line.data()), prefix);
+    at = put(at, more);
+    char16_t *const fileAt = at;
+    if (plain)
+        at = std::copy(file.cbegin(), file.cend(), at);
+    else
+        at = put(at, shownFile);
     qsizetype start = 0;
     qsizetype length = 0;
-    ProtocolFormat::lastComponent(shownFile, &start, &length);
-    QString line;
-    line.reserve(prefix.size() + shownFile.size() + in.size() + m_shownFolder.size() + 4);
-    line += prefix;
-    line += shownFile;
-    line += QLatin1String("  ");
-    line += in;
-    line += QLatin1String("  ");
-    line += m_shownFolder;
-    add(colour, line, prefix.size() + start, length);
+    ProtocolFormat::lastComponent(QStringView(fileAt, fileSize), &start, &length);
+    at = put(at, gap);
+    at = put(at, in);
+    at = put(at, gap);
+    put(at, m_shownFolder);
+    add(colour, line, prefix.size() + more.size() + start, length);
 }
 
 void EntryLines::fileCopyTest(int action, const QByteArray &sourceFile, const QByteArray &targetFolder)
 {
-    writeFileIn(std::nullopt, actionWord(action), sourceFile, targetFolder);
+    writeFileIn(std::nullopt, actionWord(action), {}, sourceFile, targetFolder);
 }
 
 void EntryLines::fileCopied(int action, const QByteArray &sourceFile, const QByteArray &targetFolder)
 {
-    writeFileIn(ProtocolColour::Green, okPrefix() + actionWord(action), sourceFile, targetFolder);
+    writeFileIn(ProtocolColour::Green, okPrefix(), actionWord(action), sourceFile, targetFolder);
 }
 
 void EntryLines::fileCopyFailed(int action, const QByteArray &sourceFile, const QString &reason)

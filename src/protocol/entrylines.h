@@ -77,10 +77,10 @@ private:
     // boldName is set. colour: none = the current attributes.
     void write(std::optional<ProtocolColour> colour, const QString &prefix,
                const QString &shownPath, const QString &suffix, bool boldName);
-    // Adds prefix + file + "  in  " + folder, the file's name bold, made in one string:
-    // a line for each file copied, so it is kept cheap.
-    void writeFileIn(std::optional<ProtocolColour> colour, const QString &prefix, const QByteArray &file,
-                     const QByteArray &folder);
+    // Adds prefix + more + file + "  in  " + folder, the file's name bold, made in one
+    // string: a line for each file copied, so it is kept cheap.
+    void writeFileIn(std::optional<ProtocolColour> colour, QStringView prefix, QStringView more,
+                     const QByteArray &file, const QByteArray &folder);
     // Adds the line in the colour (then back to black), the stretch bold if any.
     void add(std::optional<ProtocolColour> colour, const QString &line, qsizetype boldStart, qsizetype boldLength);
     static QString actionWord(int action);

@@ -122,7 +122,7 @@ QString ProtocolFormat::folderPath(const QByteArray &path)
     return result;
 }
 
-void ProtocolFormat::lastComponent(const QString &displayedPath, qsizetype *start, qsizetype *length)
+void ProtocolFormat::lastComponent(QStringView displayedPath, qsizetype *start, qsizetype *length)
 {
     qsizetype end = displayedPath.size();
     while (end > 0 && displayedPath.at(end - 1) == QLatin1Char('/'))

@@ -28,7 +28,7 @@ public:
     static QString folderPath(const QByteArray &path);
     // Where the last component starts in a displayed path (file or folder, trailing "/"
     // allowed) and how long it is; length 0 for the root.
-    static void lastComponent(const QString &displayedPath, qsizetype *start, qsizetype *length);
+    static void lastComponent(QStringView displayedPath, qsizetype *start, qsizetype *length);
 
     static QString dateFormat(const QLocale &locale);
     static QString timeFormat(const QLocale &locale);
