@@ -106,6 +106,8 @@ private Q_SLOTS:
             << QByteArray() << QString() << u"F.|Ok bei    : Lösche       /r/**caf\uFFFD.txt**"_s;
         QTest::newRow("line break in a name") << u"folderDeleted"_s << 0 << QByteArray("/r/a\nb")
             << QByteArray() << QString() << u"F.|Ok bei    : Lösche       /r/**a\uFFFDb**/"_s;
+        QTest::newRow("line break in a copied name") << u"fileCopied"_s << update << QByteArray("/l/a\nb/c\rd")
+            << QByteArray("/r") << QString() << u"G.|Ok bei    : Aktualisiere /l/a\uFFFDb/**c\uFFFDd**  in  /r"_s;
         QTest::newRow("delete character in a folder") << u"fileCopied"_s << create << QByteArray("/l/x")
             << QByteArray("/r/a\x7f") << QString() << u"G.|Ok bei    : Erzeuge      /l/**x**  in  /r/a\uFFFD"_s;
     }
