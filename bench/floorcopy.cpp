@@ -2,14 +2,16 @@
 // bench/run.sh to time beside Ordovix and cp -a. Nothing else: no order, no
 // protocol, no look at the target, no attributes beyond mode and time.
 //
-//   floorcopy SOURCE TARGET [--threads N] [--create]
+//   floorcopy SOURCE TARGET [--threads N] [--create] [--interleaved]
 //
 // The main thread walks the source (a look at each entry, as a sync must), creates
 // the target folders and hands each folder to N copying threads (default 2). Each file
 // is written as an unnamed file in its target folder (O_TMPFILE) and linked under its
 // name when complete; --create writes it under its name from the start instead (as
 // cp does: a half-written file carries the real name), to show what the safe way
-// costs. Exits with 1 on the first failed call.
+// costs. --interleaved has all copying threads share each folder's files (every
+// N-th file each), as copies ahead of a walk in name order do, instead of copying
+// different folders. Exits with 1 on the first failed call.
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,7 +36,10 @@ namespace {
 struct Folder {
     int source = -1;
     int target = -1;
-    std::vector<std::string> files;
+    std::shared_ptr<const std::vector<std::string>> files;
+    // This part of the folder's files: every step-th from first.
+    std::size_t first = 0;
+    std::size_t step = 1;
 };
 
 std::mutex queueLock;
@@ -41,6 +47,8 @@ std::condition_variable queued;
 std::deque<Folder> folders;
 bool walked = false;
 bool createNamed = false;
+int threads = 2;
+bool interleaved = false;
 
 [[noreturn]] void fail(const char *what, const std::string &name)
 {
@@ -53,9 +61,7 @@ void walk(int source, int target, const std::string &path)
     DIR *dir = ::fdopendir(::dup(source));
     if (!dir)
         fail("opendir", path);
-    // The copiers get descriptors of their own: they close them when done, the walk
-    // its own after the subfolders.
-    Folder folder{::dup(source), ::dup(target), {}};
+    auto files = std::make_shared<std::vector<std::string>>();
     std::vector<std::string> subfolders;
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
@@ -67,14 +73,18 @@ void walk(int source, int target, const std::string &path)
         if (S_ISDIR(look.stx_mode))
             subfolders.emplace_back(name);
         else if (S_ISREG(look.stx_mode))
-            folder.files.emplace_back(name);
+            files->emplace_back(name);
     }
     ::closedir(dir);
     {
+        // The copiers get descriptors of their own: they close them when done, the
+        // walk its own after the subfolders. Interleaved, all copiers share each folder.
         const std::lock_guard lock(queueLock);
-        folders.push_back(std::move(folder));
+        const int parts = interleaved ? threads : 1;
+        for (int part = 0; part < parts; ++part)
+            folders.push_back(Folder{::dup(source), ::dup(target), files, std::size_t(part), std::size_t(parts)});
     }
-    queued.notify_one();
+    queued.notify_all();
     for (const std::string &name : subfolders) {
         if (::mkdirat(target, name.c_str(), 0755) != 0 && errno != EEXIST)
             fail("mkdir", path + "/" + name);
@@ -131,8 +141,8 @@ void copyFolders()
             folder = std::move(folders.front());
             folders.pop_front();
         }
-        for (const std::string &name : folder.files)
-            copyFile(folder, name);
+        for (std::size_t i = folder.first; i < folder.files->size(); i += folder.step)
+            copyFile(folder, (*folder.files)[i]);
         ::close(folder.source);
         ::close(folder.target);
     }
@@ -143,15 +153,16 @@ void copyFolders()
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: floorcopy SOURCE TARGET [--threads N] [--create]\n");
+        std::fprintf(stderr, "usage: floorcopy SOURCE TARGET [--threads N] [--create] [--interleaved]\n");
         return 2;
     }
-    int threads = 2;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--create") == 0)
             createNamed = true;
+        else if (std::strcmp(argv[i], "--interleaved") == 0)
+            interleaved = true;
     }
     // Every folder waiting to be copied holds two descriptors.
     struct rlimit limit;
