@@ -124,7 +124,8 @@ QByteArrayView FileSystem::fileNameOf(const QByteArray &path)
     // memrchr looks at many bytes at a time; this runs several times per file copied.
     const void *slash = path.isEmpty() ? nullptr : ::memrchr(path.constData(), '/', size_t(path.size()));
     const qsizetype start = slash ? static_cast<const char *>(slash) - path.constData() + 1 : 0;
-    return QByteArrayView(path).sliced(start);
+    // From constData(), never null: an empty path still names a C string.
+    return QByteArrayView(path.constData() + start, path.size() - start);
 }
 
 QByteArray FileSystem::parentPath(const QByteArray &path)

@@ -106,6 +106,7 @@ void TestFileSystem::pathPieces_data()
     QTest::newRow("relative") << QByteArray("a") << QByteArray() << QByteArray("a");
     QTest::newRow("raw bytes") << QByteArray("/x\xff/n\xfe") << QByteArray("/x\xff") << QByteArray("n\xfe");
     QTest::newRow("trailing slash") << QByteArray("/a/") << QByteArray("/a") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
 }
 
 void TestFileSystem::pathPieces()
