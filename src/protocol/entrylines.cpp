@@ -55,17 +55,6 @@ void EntryLines::add(std::optional<ProtocolColour> colour, const QString &line, 
 }
 
 namespace {
-// Whether a path shows as it is (ProtocolFormat::path): printable ASCII, looked at many
-// bytes at a time (a mask, not a bool, so the compiler can).
-bool printableAscii(const QByteArray &path)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(path.constData());
-    unsigned char other = 0;
-    for (qsizetype i = 0; i < path.size(); ++i)
-        other |= static_cast<unsigned char>(-(static_cast<unsigned char>(bytes[i] - 0x20) >= 0x5F));
-    return other == 0;
-}
-
 char16_t *put(char16_t *at, QStringView text)
 {
     std::copy(text.utf16(), text.utf16() + text.size(), at);
@@ -84,7 +73,7 @@ void EntryLines::writeFileIn(std::optional<ProtocolColour> colour, QStringView p
     }
     // Made in place at its full size: a printable ASCII path (nearly all) is widened
     // straight into the line, any other goes through ProtocolFormat::path.
-    const bool plain = printableAscii(file);
+    const bool plain = ProtocolFormat::showsAsIs(file);
     const QString shownFile = plain ? QString() : ProtocolFormat::path(file);
     const qsizetype fileSize = plain ? file.size() : shownFile.size();
     const QString in = inWord();

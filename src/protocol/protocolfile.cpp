@@ -73,8 +73,8 @@ char *putText(char *at, QStringView text)
     // (loops without a branch), and written one by one only when it is not.
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
-    // All ones where a unit is special: a mask of the unit's own width, which the
-    // compiler reduces eight at a time (a bool it does one by one).
+    // isPlain's test, as a mask of the unit's own width: the compiler reduces it eight
+    // units at a time (a bool, or isPlain itself, one by one).
     char16_t special = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QTime>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -99,10 +98,20 @@ QString ProtocolFormat::duration(qint64 milliseconds, const QLocale &locale)
     return time(QTime(0, 0).addMSecs(int(milliseconds % day)), locale);
 }
 
+bool ProtocolFormat::showsAsIs(const QByteArray &path)
+{
+    // A mask, not a bool, so that the compiler can test many bytes at once.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(path.constData());
+    unsigned char other = 0;
+    for (qsizetype i = 0; i < path.size(); ++i)
+        other |= static_cast<unsigned char>(-(static_cast<unsigned char>(bytes[i] - 0x20) >= 0x5F));
+    return other == 0;
+}
+
 QString ProtocolFormat::path(const QByteArray &path)
 {
     // Most paths are printable ASCII, which needs neither decoding nor replacing.
-    if (std::all_of(path.cbegin(), path.cend(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    if (showsAsIs(path))
         return QString::fromLatin1(path);
     // A name may hold line breaks and other control characters; shown as they are
     // they would split or garble a protocol line.

@@ -24,6 +24,9 @@ public:
     // A path for display; bytes that are not valid in the locale's encoding and
     // control characters become replacement characters (display only).
     static QString path(const QByteArray &path);
+    // Whether path() shows `path` as it is: printable ASCII (nearly every path), looked
+    // at many bytes at a time.
+    static bool showsAsIs(const QByteArray &path);
     // A folder path for display, with a trailing "/".
     static QString folderPath(const QByteArray &path);
     // Where the last component starts in a displayed path (file or folder, trailing "/"
