@@ -171,7 +171,7 @@ void Lookahead::work()
 
 bool Lookahead::workWaiting()
 {
-    if (m_workersCopying < m_maxWorkersCopying && nextCopy())
+    if (m_workersCopying < maxWorkersCopying() && nextCopy())
         return true;
     return roomAhead() && nextWaiting() != m_nodes.end();
 }
