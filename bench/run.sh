@@ -132,9 +132,11 @@ timed() { # workload tool run command...
   t1=$EPOCHREALTIME
   local rss
   rss=$(awk -F': *' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-  local secs
+  local secs cpu
   secs=$(python3 -c "print(f'{$t1 - $t0:.4f}')")
-  printf '%s\t%s\t%s\t%s\t%s\n' "$w" "$tool" "$run" "$secs" "$rss" >>"$results"
+  # Processor time (user and system) of all its threads: what both cores could share.
+  cpu=$(awk -F': *' '/User time|System time/ {s += $2} END {printf "%.3f", s}' "$work/time.txt")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$w" "$tool" "$run" "$secs" "$rss" "$cpu" >>"$results"
   printf '  %-3s %-8s run %-2s %8.3f s %8s KiB\n' "$w" "$tool" "$run" "$secs" "$rss"
 }
 
@@ -322,16 +324,18 @@ echo
 echo "load average at start: $start_load; 1-minute load before each workload and at the end: ${loads[*]}"
 echo
 python3 - "$results" <<'EOF'
-import statistics, sys
+import os, statistics, sys
 from collections import defaultdict
 
 rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if line.strip()]
 times = defaultdict(list)
 rss = defaultdict(list)
+cpu = defaultdict(list)
 peer_of = {}
-for w, tool, run, secs, kib in rows:
+for w, tool, run, secs, kib, used in rows:
     times[(w, tool)].append(float(secs))
     rss[(w, tool)].append(int(kib))
+    cpu[(w, tool)].append(float(used))
     if tool not in ("ordovix", "before", "floor"):
         peer_of[w] = tool
 
@@ -382,18 +386,25 @@ for w in sorted(peer_of, key=order.index):
     print(f"| {w} {names[w]} | {o:.3f} | {peer} | {p:.3f} | {ratio:.2f} | {', '.join(goal) or '-'} "
           f"| {orss:.1f} MiB | {prss:.1f} MiB | {met} |")
 floored = [w for w in sorted(peer_of, key=order.index) if (w, "floor") in times]
+cores = os.cpu_count() or 1
 if floored:
     print()
     print("The least a safe copy costs here (bench/floorcopy: the same calls per file on two threads, nothing else):")
     print()
-    print("| Workload | floor s | floor / peer | Ordovix / floor | target x peer / floor |")
-    print("|---|---:|---:|---:|---:|")
+    print("| Workload | floor s | floor / peer | Ordovix / floor | target x peer / floor "
+          f"| floor CPU s | Ordovix CPU s | Ordovix CPU / {cores} / peer |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for w in floored:
         f = statistics.median(times[(w, "floor")])
         p = statistics.median(times[(w, peer_of[w])])
         o = statistics.median(times[(w, "ordovix")])
         room = f"{targets[w] * p / f:.2f}" if targets[w] is not None else "-"
-        print(f"| {w} | {f:.3f} | {f / p:.2f} | {o / f:.2f} | {room} |")
+        fc = statistics.median(cpu[(w, "floor")])
+        oc = statistics.median(cpu[(w, "ordovix")])
+        print(f"| {w} | {f:.3f} | {f / p:.2f} | {o / f:.2f} | {room} | {fc:.3f} | {oc:.3f} | {oc / cores / p:.2f} |")
+    print()
+    print(f"Ordovix CPU / {cores} / peer: the ratio Ordovix would reach with its processor time spread")
+    print(f"over all {cores} cores without a moment's wait; above the target, only less work meets it.")
 print()
 print("Runs per tool: " + ", ".join(f"{w} {len(times[(w, 'ordovix')])}" for w in sorted(peer_of, key=order.index)))
 spread = []
