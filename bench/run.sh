@@ -134,7 +134,7 @@ timed() { # workload tool run command...
   rss=$(awk -F': *' '/Maximum resident set size/ {print $2}' "$work/time.txt")
   local secs cpu
   secs=$(python3 -c "print(f'{$t1 - $t0:.4f}')")
-  # Processor time (user and system) of all its threads: what both cores could share.
+  # Processor time (user and system) of all its threads: what the cores could share.
   cpu=$(awk -F': *' '/User time|System time/ {s += $2} END {printf "%.3f", s}' "$work/time.txt")
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$w" "$tool" "$run" "$secs" "$rss" "$cpu" >>"$results"
   printf '  %-3s %-8s run %-2s %8.3f s %8s KiB\n' "$w" "$tool" "$run" "$secs" "$rss"
