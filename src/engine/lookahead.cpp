@@ -130,8 +130,7 @@ void Lookahead::work()
             if (m_quit)
                 break;
             node = roomAhead() ? nextWaiting() : m_nodes.end();
-            // The walk copies too: together with it no more copies than cores.
-            job = m_workersCopying < maxWorkersCopying() ? nextCopy() : std::nullopt;
+            job = copyForWorker();
             if (node != m_nodes.end() || job)
                 break;
             ++m_idle;
@@ -171,7 +170,7 @@ void Lookahead::work()
 
 bool Lookahead::workWaiting()
 {
-    if (m_workersCopying < maxWorkersCopying() && nextCopy())
+    if (copyForWorker())
         return true;
     return roomAhead() && nextWaiting() != m_nodes.end();
 }
@@ -192,6 +191,15 @@ void Lookahead::wakeWalk()
 {
     if (m_walkWaiting)
         m_done.notify_one();
+}
+
+std::optional<Lookahead::Copies::iterator> Lookahead::copyForWorker()
+{
+    // The walk copies too: together with it no more copies than cores (where copies
+    // wait for the network, every worker).
+    if (m_workersCopying >= maxWorkersCopying())
+        return std::nullopt;
+    return nextCopy();
 }
 
 std::optional<Lookahead::Copies::iterator> Lookahead::nextCopy()

@@ -189,6 +189,9 @@ private:
     // The next copy a worker may start (none now: nullopt); lock held. The walk's
     // come first, then the early ones.
     std::optional<Copies::iterator> nextCopy();
+    // nextCopy() for a worker, if one more may copy now (lock held): what work() takes
+    // and workWaiting() wakes a worker for.
+    std::optional<Copies::iterator> copyForWorker();
     std::optional<Copies::iterator> nextEarly();
     // Queues the new files of `look` (of `source`) at the end of `into` (the list `in`
     // names), each copied into `folders` (from a list of several, by turns).
